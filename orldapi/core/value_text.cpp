@@ -1,0 +1,248 @@
+// Value-to-text serialisation and text-to-value conversion (see value_text.h for the forms).
+#include "orldapi/core/value_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <unordered_set>
+
+namespace orl {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void writeValue(const Value& value, std::string& out,
+                std::unordered_set<const Array*>& open);
+
+void writeArray(const Array& array, std::string& out, std::unordered_set<const Array*>& open) {
+    // An array that holds itself is written once; the inner reference becomes {...}.
+    if (!open.insert(&array).second) {
+        out += "{...}";
+        return;
+    }
+    out += '{';
+    bool first = true;
+    for (const Value& element : array.items()) {
+        if (!first) out += ", ";
+        first = false;
+        if (element.isString()) {
+            out += '"';
+            out += element.asString();
+            out += '"';
+        } else {
+            writeValue(element, out, open);
+        }
+    }
+    out += '}';
+    open.erase(&array);
+}
+
+void writeValue(const Value& value, std::string& out, std::unordered_set<const Array*>& open) {
+    switch (value.type()) {
+        case Value::Type::Nil: out += "NIL"; break;
+        case Value::Type::Character: out += value.asString(); break;
+        case Value::Type::Numeric: out += numberToText(value.asNumber()); break;
+        case Value::Type::Date: out += value.asDate().toText(); break;
+        case Value::Type::Logical: out += value.asLogical() ? ".T." : ".F."; break;
+        case Value::Type::Array: writeArray(*value.asArray(), out, open); break;
+        case Value::Type::Object: out += value.asObject()->className(); break;
+        case Value::Type::CodeBlock: out += value.asCodeBlock()->source; break;
+    }
+}
+
+Value readLogical(const std::string& text) {
+    const std::string t = upper(trim(text));
+    return t == ".T." || t == ".Y." || t == "T" || t == "Y";
+}
+
+// Reads the text form of an array: braces, commas, double-quoted (or
+// single-quoted) texts kept exactly, numbers, .T./.F., NIL and nested arrays
+// of any depth. Other unquoted elements are kept as their trimmed text.
+class ArrayTextReader {
+public:
+    explicit ArrayTextReader(const std::string& text) : text_(text) {}
+
+    Value read() {
+        skipBlanks();
+        if (pos_ >= text_.size() || text_[pos_] != '{') return {};
+        return readArray(0);
+    }
+
+private:
+    static constexpr int kMaxDepth = 256;
+
+    void skipBlanks() {
+        while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
+    }
+
+    Value readArray(int depth) {
+        ++pos_;  // the opening brace
+        Value result = Value::array();
+        skipBlanks();
+        if (pos_ < text_.size() && text_[pos_] == '}') {
+            ++pos_;
+            return result;
+        }
+        while (pos_ < text_.size()) {
+            result.append(readElement(depth));
+            skipBlanks();
+            if (pos_ >= text_.size()) break;
+            if (text_[pos_] == ',') {
+                ++pos_;
+                continue;
+            }
+            if (text_[pos_] == '}') {
+                ++pos_;
+                break;
+            }
+            ++pos_;  // a stray character: skip it and go on
+        }
+        return result;
+    }
+
+    Value readElement(int depth) {
+        skipBlanks();
+        if (pos_ >= text_.size()) return {};
+        const char c = text_[pos_];
+        if (c == '{') {
+            if (depth + 1 >= kMaxDepth) return skipNested();
+            return readArray(depth + 1);
+        }
+        if (c == '"' || c == '\'') {
+            const std::size_t end = text_.find(c, pos_ + 1);
+            const std::size_t stop = end == std::string::npos ? text_.size() : end;
+            std::string content = text_.substr(pos_ + 1, stop - pos_ - 1);
+            pos_ = end == std::string::npos ? text_.size() : end + 1;
+            return content;
+        }
+        std::size_t start = pos_;
+        while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != '}') ++pos_;
+        const std::string token = trim(text_.substr(start, pos_ - start));
+        return readToken(token);
+    }
+
+    // Beyond the depth limit the nested text is stepped over and read as NIL.
+    Value skipNested() {
+        int open = 0;
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_++];
+            if (c == '{') ++open;
+            if (c == '}' && --open == 0) break;
+        }
+        return {};
+    }
+
+    static Value readToken(const std::string& token) {
+        if (token.empty()) return {};
+        const std::string up = upper(token);
+        if (up == "NIL") return {};
+        if (up == ".T." || up == ".Y.") return true;
+        if (up == ".F." || up == ".N.") return false;
+        double number = 0;
+        const char* begin = token.data();
+        const char* end = token.data() + token.size();
+        if (*begin == '+') ++begin;
+        const auto [ptr, ec] = std::from_chars(begin, end, number);
+        if (ec == std::errc() && ptr == end) return number;
+        return token;
+    }
+
+    const std::string& text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::string numberToText(double number) {
+    if (std::isnan(number)) return "NaN";
+    if (std::isinf(number)) return number > 0 ? "Infinity" : "-Infinity";
+    if (number == 0) return "0";  // also -0
+    char buffer[64];
+    if (std::trunc(number) == number && std::fabs(number) < 1e18) {
+        const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer,
+                                             static_cast<long long>(number));
+        return std::string(buffer, ec == std::errc() ? ptr : buffer);
+    }
+    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
+    return std::string(buffer, ec == std::errc() ? ptr : buffer);
+}
+
+std::string valueToText(const Value& value) {
+    std::string out;
+    std::unordered_set<const Array*> open;
+    writeValue(value, out, open);
+    return out;
+}
+
+double parseNumber(const std::string& text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && isBlank(text[pos])) ++pos;
+    std::size_t start = pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    std::size_t digits = 0;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) ++pos, ++digits;
+    if (pos < text.size() && text[pos] == '.') {
+        ++pos;
+        while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])))
+            ++pos, ++digits;
+    }
+    if (digits == 0) return 0;
+    // An exponent belongs to the number only when digits follow it.
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        std::size_t exp = pos + 1;
+        if (exp < text.size() && (text[exp] == '+' || text[exp] == '-')) ++exp;
+        if (exp < text.size() && std::isdigit(static_cast<unsigned char>(text[exp]))) {
+            pos = exp;
+            while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) ++pos;
+        }
+    }
+    std::string number = text.substr(start, pos - start);
+    if (!number.empty() && number[0] == '+') number.erase(0, 1);
+    double result = 0;
+    std::from_chars(number.data(), number.data() + number.size(), result);
+    return result;
+}
+
+Value textToValue(const std::string& text, const std::string& typeLetter) {
+    if (typeLetter == "U") return {};
+    if (typeLetter == "L") return readLogical(text);
+    if (typeLetter == "N") return parseNumber(text);
+    if (typeLetter == "D") return Date::fromText(trim(text));
+    if (typeLetter == "A") return ArrayTextReader(text).read();
+    if (typeLetter == "B") return Value::codeBlock(text);
+    // "C", "M", "O" (the class name) and any other letter keep the text.
+    return text;
+}
+
+std::string trim(const std::string& text) { return trimLeft(trimRight(text)); }
+
+std::string trimLeft(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size() && isBlank(text[start])) ++start;
+    return text.substr(start);
+}
+
+std::string trimRight(const std::string& text) {
+    std::size_t end = text.size();
+    while (end > 0 && isBlank(text[end - 1])) --end;
+    return text.substr(0, end);
+}
+
+std::string upper(const std::string& text) {
+    std::string result = text;
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return result;
+}
+
+std::string lower(const std::string& text) {
+    std::string result = text;
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return result;
+}
+
+}  // namespace orl

@@ -1,0 +1,136 @@
+// DbgItemCollection: element storage, iteration, destruction of removed elements, names cache.
+#include "orldapi/items/item_collection.h"
+
+#include <algorithm>
+
+namespace orl {
+
+ORL_CLASS_FUNCTION(DBGITEMCOLLECTION, DbgItemCollection, "DbgItemCollection")
+
+void DbgItemCollection::init(Value collectionName, ItemArray elements) {
+    name_ = std::move(collectionName);
+    aElements = elements ? std::move(elements) : std::make_shared<ItemVector>();
+    resetLookup();
+}
+
+std::shared_ptr<DbgItemCollection> DbgItemCollection::destroy(bool destroyElements) {
+    if (destroyElements) {
+        // Work on a copy: an element's destroy may reach back into this collection.
+        const ItemVector elements = *aElements;
+        for (const auto& element : elements)
+            if (element) element->destroy();
+    }
+    aElements->clear();
+    resetLookup();
+    return shared_from_this();
+}
+
+std::size_t DbgItemCollection::add(ItemPtr element) {
+    aElements->push_back(std::move(element));
+    resetLookup();
+    return aElements->size();
+}
+
+std::size_t DbgItemCollection::len() const { return aElements ? aElements->size() : 0; }
+
+bool DbgItemCollection::remove(const ItemPtr& element, bool removeAll) {
+    for (;;) {
+        const auto found = std::find(aElements->begin(), aElements->end(), element);
+        if (found == aElements->end()) break;
+        removeByIndex(static_cast<std::size_t>(found - aElements->begin()) + 1);
+        if (!removeAll) break;
+    }
+    return true;
+}
+
+bool DbgItemCollection::removeByIndex(std::size_t position) {
+    resetLookup();
+    if (position < 1 || position > len()) return false;
+    const ItemPtr removed = (*aElements)[position - 1];
+    aElements->erase(aElements->begin() + static_cast<std::ptrdiff_t>(position - 1));
+    if (removed) removed->destroy();
+    return true;
+}
+
+bool DbgItemCollection::iterate(std::size_t& cursor) const {
+    ++cursor;
+    if (cursor > len()) {
+        cursor = 0;
+        return false;
+    }
+    return true;
+}
+
+Value DbgItemCollection::eval(const Block& block, const Value& extra) const {
+    Value result;
+    // Elements added by the block are visited as well, as with iterate.
+    for (std::size_t position = 1; position <= len(); ++position)
+        result = block((*aElements)[position - 1], position, extra);
+    return result;
+}
+
+ItemPtr DbgItemCollection::get(std::size_t position) const {
+    if (position < 1 || position > len()) return nullptr;
+    return (*aElements)[position - 1];
+}
+
+ItemPtr DbgItemCollection::set(std::size_t position, ItemPtr element) {
+    resetLookup();
+    if (position < 1 || position > len()) return nullptr;
+    const ItemPtr old = (*aElements)[position - 1];
+    if (old) old->destroy();
+    // The old element's destroy may have changed the array; check again.
+    if (position > len()) return nullptr;
+    (*aElements)[position - 1] = element;
+    return element;
+}
+
+ItemArray DbgItemCollection::setCollection(ItemArray elements) {
+    clear();
+    aElements = elements ? std::move(elements) : std::make_shared<ItemVector>();
+    resetLookup();
+    return aElements;
+}
+
+std::size_t DbgItemCollection::findByName(const Value& elementName) {
+    if (!aLookup) {
+        aLookup.emplace();
+        aLookup->reserve(len());
+        lookupIndex_.clear();
+        for (std::size_t position = 1; position <= len(); ++position) {
+            const ItemPtr& element = (*aElements)[position - 1];
+            Value elementKey = element ? element->getName() : Value{};
+            if (elementKey.isString()) lookupIndex_.emplace(elementKey.asString(), position);
+            aLookup->push_back(std::move(elementKey));
+        }
+    }
+    if (elementName.isString()) {
+        const auto found = lookupIndex_.find(elementName.asString());
+        return found == lookupIndex_.end() ? 0 : found->second;
+    }
+    for (std::size_t position = 1; position <= aLookup->size(); ++position)
+        if ((*aLookup)[position - 1] == elementName) return position;
+    return 0;
+}
+
+std::shared_ptr<DbgItemCollection> DbgItemCollection::clone() const {
+    return DBGITEMCOLLECTION().New(name_, std::make_shared<ItemVector>(*aElements));
+}
+
+std::shared_ptr<DbgItemCollection> DbgItemCollection::clear() {
+    const ItemVector elements = *aElements;
+    for (const auto& element : elements)
+        if (element) element->destroy();
+    aElements->clear();
+    resetLookup();
+    return shared_from_this();
+}
+
+std::string DbgItemCollection::className() const { return "DbgItemCollection"; }
+
+void DbgItemCollection::resetLookup() {
+    aLookup.reset();
+    lookupIndex_.clear();
+}
+
+}  // namespace orl

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the library and runs the main example program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" --target typical_stop >/dev/null
+exec ./build/default/examples/typical_stop "$@"

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the library and runs the whole test suite in every configuration:
+# g++ (normal), clang (normal) and g++ with AddressSanitizer + UndefinedBehaviorSanitizer.
+# Fails on any build error, warning, test failure or sanitizer report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+for preset in default clang sanitize; do
+    echo "=== ${preset}: configure and build"
+    cmake --preset "${preset}" >/dev/null
+    cmake --build --preset "${preset}" -j "${jobs}"
+    echo "=== ${preset}: tests"
+    ctest --preset "${preset}" -j "${jobs}" --timeout 300
+done
+echo "=== all configurations passed"

@@ -1,0 +1,338 @@
+// The scripted fake kernel's answers.
+#include "scripted_kernel.h"
+
+#include <algorithm>
+
+#include "orldapi/core/deep_copy.h"
+#include "orldapi/core/value_text.h"
+
+namespace orl::test {
+namespace {
+
+std::pair<std::string, long long> lineKey(const Value& file, const Value& line) {
+    return {file.asString(), line.asInteger()};
+}
+
+Value lookup(const std::map<std::string, Value>& table, const Value& key) {
+    const auto found = table.find(key.asString());
+    return found == table.end() ? Value{} : found->second;
+}
+
+}  // namespace
+
+int ScriptedKernel::count(const std::string& function) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), function));
+}
+
+std::string ScriptedKernel::typed(const std::string& letter, const std::string& valueText) {
+    return letter + ": " + valueText;
+}
+
+std::string ScriptedKernel::error(const std::string& description) {
+    return std::string(kErrorPrefix) + description;
+}
+
+std::string ScriptedKernel::memberKey(const Value& handle, const Value& level) {
+    return valueToText(handle) + "#" + valueToText(level);
+}
+
+Value ScriptedKernel::_DBGLOADAPPLICATION(const Value&, const Value&, const Value&, const Value&) {
+    calls.push_back("_DBGLOADAPPLICATION");
+    return loadHandle;
+}
+
+Value ScriptedKernel::_DBGDELETEAPPLICATION(const Value&) {
+    calls.push_back("_DBGDELETEAPPLICATION");
+    setBreakpoints.clear();
+    return deleteAnswer;
+}
+
+Value ScriptedKernel::_DBGAPICONFIGURE(const Value&, const Value&, const Value&) {
+    calls.push_back("_DBGAPICONFIGURE");
+    return true;
+}
+
+Value ScriptedKernel::_DBGHASDEBUGINFO() {
+    calls.push_back("_DBGHASDEBUGINFO");
+    return hasDebugInfo;
+}
+
+Value ScriptedKernel::_DBGRUNSTATE(const Value&) {
+    calls.push_back("_DBGRUNSTATE");
+    return runState;
+}
+
+Value ScriptedKernel::_DBGEXITCODE(const Value&) {
+    calls.push_back("_DBGEXITCODE");
+    return exitCode;
+}
+
+Value ScriptedKernel::_DBGLASTERROR() {
+    calls.push_back("_DBGLASTERROR");
+    return lastError;
+}
+
+Value ScriptedKernel::_DBGSTEPOVER(const Value&) {
+    calls.push_back("_DBGSTEPOVER");
+    return runAnswer;
+}
+
+Value ScriptedKernel::_DBGREDOSTEPOVER(const Value&) {
+    calls.push_back("_DBGREDOSTEPOVER");
+    return runAnswer;
+}
+
+Value ScriptedKernel::_DBGSTEPBACK(const Value&) {
+    calls.push_back("_DBGSTEPBACK");
+    return runAnswer;
+}
+
+Value ScriptedKernel::_DBGSTEPINTO(const Value&) {
+    calls.push_back("_DBGSTEPINTO");
+    return runAnswer;
+}
+
+Value ScriptedKernel::_DBGGO(const Value&) {
+    calls.push_back("_DBGGO");
+    if (onGo) onGo();
+    return runAnswer;
+}
+
+Value ScriptedKernel::_DBGSTOP(const Value&) {
+    calls.push_back("_DBGSTOP");
+    return true;
+}
+
+Value ScriptedKernel::_DBGKILLDEBUGGEE(const Value&) {
+    calls.push_back("_DBGKILLDEBUGGEE");
+    return true;
+}
+
+Value ScriptedKernel::_DBGSETUSERBREAKPOINT(const Value&, const Value& file, const Value& line) {
+    calls.push_back("_DBGSETUSERBREAKPOINT");
+    if (refusedBreakpoints.count(lineKey(file, line))) return false;
+    setBreakpoints.insert(lineKey(file, line));
+    return true;
+}
+
+Value ScriptedKernel::_DBGRESETUSERBREAKPOINT(const Value&, const Value& file, const Value& line) {
+    calls.push_back("_DBGRESETUSERBREAKPOINT");
+    return setBreakpoints.erase(lineKey(file, line)) > 0;
+}
+
+Value ScriptedKernel::_DBGDELETEUSERBREAKPOINTS(const Value&) {
+    calls.push_back("_DBGDELETEUSERBREAKPOINTS");
+    setBreakpoints.clear();
+    return true;
+}
+
+Value ScriptedKernel::_DBGREADBREAKPOINTS(const Value&, const Value&, Value& lines) {
+    calls.push_back("_DBGREADBREAKPOINTS");
+    lines = lineInfo;
+    return true;
+}
+
+Value ScriptedKernel::_DBGGETCURRENTFILEANDLINE(const Value&, Value& file, Value& line) {
+    calls.push_back("_DBGGETCURRENTFILEANDLINE");
+    if (!positionKnown) return false;
+    file = currentFile;
+    line = currentLine;
+    return true;
+}
+
+Value ScriptedKernel::_DBGGETMODULES(const Value&, Value& result) {
+    calls.push_back("_DBGGETMODULES");
+    result = deepCopy(modules);
+    return true;
+}
+
+Value ScriptedKernel::_DBGGETFILENAMES(const Value&, Value& result) {
+    calls.push_back("_DBGGETFILENAMES");
+    result = deepCopy(files);
+    return true;
+}
+
+Value ScriptedKernel::_DBGGETMODULEFILES(const Value&, const Value& module, Value& result) {
+    calls.push_back("_DBGGETMODULEFILES");
+    const Value found = lookup(moduleFiles, module);
+    if (!found.isArray()) return false;
+    result = deepCopy(found);
+    return true;
+}
+
+Value ScriptedKernel::_DBGGETMODULEPROCEDURES(const Value&, const Value& fileOrModule,
+                                               Value& result) {
+    calls.push_back("_DBGGETMODULEPROCEDURES");
+    const Value found = lookup(procedures, fileOrModule);
+    if (!found.isArray()) return false;
+    result = deepCopy(found);
+    return true;
+}
+
+Value ScriptedKernel::_DBGGETCONTEXT(const Value&, Value& a, Value& b, Value& c) {
+    calls.push_back("_DBGGETCONTEXT");
+    if (!contextKnown) return false;
+    a = context.at(1);
+    b = context.at(2);
+    c = context.at(3);
+    return true;
+}
+
+Value ScriptedKernel::_DBGGETMODULEFILE(const Value&, const Value& file) {
+    calls.push_back("_DBGGETMODULEFILE");
+    return lookup(moduleOfFile, file);
+}
+
+Value ScriptedKernel::_DBGADDSOURCEPATH(const Value&, const Value&) {
+    calls.push_back("_DBGADDSOURCEPATH");
+    return true;
+}
+
+Value ScriptedKernel::_DBGSEARCHSOURCEFILE(const Value&, const Value& file) {
+    calls.push_back("_DBGSEARCHSOURCEFILE");
+    return file;
+}
+
+Value ScriptedKernel::_DBGGETFIRSTPROCEDURELINE(const Value&, const Value& file, const Value& proc) {
+    calls.push_back("_DBGGETFIRSTPROCEDURELINE");
+    const auto found = firstLines.find({file.asString(), proc.asString()});
+    return found == firstLines.end() ? Value(0) : found->second;
+}
+
+Value ScriptedKernel::_DBGGETPROCEDURELINE(const Value&, const Value&, const Value&) {
+    calls.push_back("_DBGGETPROCEDURELINE");
+    return 0;
+}
+
+Value ScriptedKernel::_DBGSETPROCEDURE(const Value&, const Value&, const Value&, const Value&) {
+    calls.push_back("_DBGSETPROCEDURE");
+    return true;
+}
+
+Value ScriptedKernel::_DBGEXECUTEMACRO(const Value& text) {
+    calls.push_back("_DBGEXECUTEMACRO");
+    const std::string expression = text.asString();
+    macroLog.push_back(expression);
+    if (const auto found = macroAnswers.find(expression); found != macroAnswers.end())
+        return found->second;
+    if (macroHandler)
+        if (auto answer = macroHandler(expression)) return *answer;
+    return error("Variable does not exist: " + expression);
+}
+
+Value ScriptedKernel::_DBGREADLOCALS(const Value&, Value& records, Value& n) {
+    calls.push_back("_DBGREADLOCALS");
+    if (!readsSucceed) return false;
+    records = deepCopy(locals);
+    n = static_cast<double>(locals.len());
+    return true;
+}
+
+Value ScriptedKernel::_DBGREADSTATICS(const Value&, Value& records, Value& n) {
+    calls.push_back("_DBGREADSTATICS");
+    if (!readsSucceed) return false;
+    records = deepCopy(statics);
+    n = static_cast<double>(statics.len());
+    return true;
+}
+
+Value ScriptedKernel::_DBGREADPRIVATEPUBLIC(const Value&, Value& text, const Value& selector) {
+    calls.push_back("_DBGREADPRIVATEPUBLIC");
+    if (!readsSucceed) return false;
+    const auto found = privatePublicTexts.find(selector.asInteger());
+    text = found == privatePublicTexts.end() ? std::string() : found->second;
+    return true;
+}
+
+Value ScriptedKernel::_DBGGETVARLIST(const Value&, const Value& name, const Value&) {
+    calls.push_back("_DBGGETVARLIST");
+    const Value found = lookup(varLists, name);
+    return found.isArray() ? deepCopy(found) : Value{};
+}
+
+Value ScriptedKernel::_DBGREFRESHVARLIST(const Value&, Value& records, const Value& refreshType) {
+    calls.push_back("_DBGREFRESHVARLIST");
+    lastRefreshType = refreshType;
+    return refreshHandler ? refreshHandler(records, refreshType) : Value(0);
+}
+
+Value ScriptedKernel::_DBGGETMEMBER(const Value& objectHandle, const Value& level) {
+    calls.push_back("_DBGGETMEMBER");
+    const auto found = members.find(memberKey(objectHandle, level));
+    return found == members.end() ? std::string() : found->second;
+}
+
+Value ScriptedKernel::_DBGCONNEWNIL() {
+    calls.push_back("_DBGCONNEWNIL");
+    ++containersMade;
+    return "\\$HANDLE" + std::string("0000F00") + std::to_string(containersMade % 10);
+}
+
+Value ScriptedKernel::_DBGCONRELEASE(const Value&) {
+    calls.push_back("_DBGCONRELEASE");
+    ++containersReleased;
+    return true;
+}
+
+Value ScriptedKernel::_DBGGETELEMENTS(const Value&, const Value& sysData, const Value& start,
+                                      const Value& n) {
+    calls.push_back("_DBGGETELEMENTS");
+    return elementsHandler ? elementsHandler(sysData, start, n) : Value::array();
+}
+
+Value ScriptedKernel::_DBGREADCALLSTACK(const Value&, Value& text) {
+    calls.push_back("_DBGREADCALLSTACK");
+    if (!callStackReadable) return false;
+    text = callStack;
+    return true;
+}
+
+Value ScriptedKernel::_DBGGETINCALLSTACK() {
+    calls.push_back("_DBGGETINCALLSTACK");
+    return inCallStack;
+}
+
+Value ScriptedKernel::_DBGGETALLTHREADS(const Value&, Value& records) {
+    calls.push_back("_DBGGETALLTHREADS");
+    if (!threadsReadable) return false;
+    records = deepCopy(threads);
+    return true;
+}
+
+Value ScriptedKernel::_DBGGETCURRENTTHREAD(const Value&) {
+    calls.push_back("_DBGGETCURRENTTHREAD");
+    return currentThread;
+}
+
+Value ScriptedKernel::_DBGDISABLETHREAD(const Value&, const Value&) {
+    calls.push_back("_DBGDISABLETHREAD");
+    return threadOperationAnswer;
+}
+
+Value ScriptedKernel::_DBGENABLETHREAD(const Value&, const Value&) {
+    calls.push_back("_DBGENABLETHREAD");
+    return threadOperationAnswer;
+}
+
+Value ScriptedKernel::_DBGSETTHREADFOCUS(const Value&, const Value&) {
+    calls.push_back("_DBGSETTHREADFOCUS");
+    return threadOperationAnswer;
+}
+
+Value ScriptedKernel::_DBGREMOVETHREADFOCUS(const Value&, const Value&) {
+    calls.push_back("_DBGREMOVETHREADFOCUS");
+    return threadOperationAnswer;
+}
+
+Value ScriptedKernel::_DBGLISTWINDOWHANDLES() {
+    calls.push_back("_DBGLISTWINDOWHANDLES");
+    return deepCopy(windowHandles);
+}
+
+Value ScriptedKernel::_GETWINDOWTEXT(const Value& windowHandle) {
+    calls.push_back("_GETWINDOWTEXT");
+    const auto found = windowTitles.find(windowHandle.asInteger());
+    return found == windowTitles.end() ? std::string() : found->second;
+}
+
+}  // namespace orl::test

@@ -1,0 +1,146 @@
+// A scripted fake kernel for multi-step scenarios: answers by expression text, variable
+// records by name, call-stack and thread texts, files and procedures, all settable by the
+// test. Every call is logged by function name, so tests can count calls and their pairs.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orldapi/core/value.h"
+#include "orldapi/session/kernel.h"
+
+namespace orl::test {
+
+class ScriptedKernel : public DebugKernel {
+public:
+    // --- scriptable state ---
+    Value loadHandle = 1;         // what _DBGLOADAPPLICATION answers
+    Value lastError = 0;          // _DBGLASTERROR
+    Value exitCode = -1;          // _DBGEXITCODE
+    Value runState = 0;           // _DBGRUNSTATE
+    Value hasDebugInfo = true;    // _DBGHASDEBUGINFO
+    Value deleteAnswer = true;    // _DBGDELETEAPPLICATION
+    Value runAnswer = true;       // step and go commands
+    std::function<void()> onGo;   // runs inside _DBGGO (for example to move the position)
+
+    // Breakpoints: lines the kernel refuses; the set ones are kept in setBreakpoints.
+    std::set<std::pair<std::string, long long>> refusedBreakpoints;
+    std::set<std::pair<std::string, long long>> setBreakpoints;
+    Value lineInfo = Value::array();  // what _DBGREADBREAKPOINTS fills in
+
+    // Current position.
+    Value currentFile = "";
+    Value currentLine = 0;
+    bool positionKnown = true;
+
+    // Evaluation: exact expression text -> answer; otherwise macroHandler, otherwise
+    // an error text.
+    std::map<std::string, std::string> macroAnswers;
+    std::function<std::optional<std::string>(const std::string&)> macroHandler;
+    std::vector<std::string> macroLog;
+
+    // Source navigation.
+    Value modules = Value::array();
+    Value files = Value::array();
+    std::map<std::string, Value> moduleFiles;       // module -> array of files
+    std::map<std::string, Value> procedures;        // file or module -> array of names
+    std::map<std::string, Value> moduleOfFile;      // file -> module
+    std::map<std::pair<std::string, std::string>, Value> firstLines;  // (file, proc) -> line
+    Value context = Value::array({1, 2, 3});        // _DBGGETCONTEXT's three values
+    bool contextKnown = true;
+
+    // Variables.
+    Value locals = Value::array();      // record texts
+    Value statics = Value::array();
+    bool readsSucceed = true;
+    std::map<long long, std::string> privatePublicTexts;  // selector -> record list text
+    std::map<std::string, Value> varLists;                // name -> array of system data records
+    // Updates the snapshot in place and answers the status; default: answers 0.
+    std::function<Value(Value& records, const Value& refreshType)> refreshHandler;
+    Value lastRefreshType;
+    std::map<std::string, std::string> members;  // "<handle text or number>#<level>" -> member text
+    std::function<Value(const Value& sysData, const Value& start, const Value& count)>
+        elementsHandler;
+    int containersMade = 0;
+    int containersReleased = 0;
+
+    // Call stack and threads.
+    std::string callStack;
+    bool callStackReadable = true;
+    Value inCallStack = false;
+    Value threads = Value::array();  // thread record texts
+    bool threadsReadable = true;
+    Value currentThread = 1;
+    Value threadOperationAnswer = true;
+
+    // Windows.
+    Value windowHandles = Value::array();
+    std::map<long long, std::string> windowTitles;
+
+    // Every call by function name, in order.
+    std::vector<std::string> calls;
+    int count(const std::string& function) const;
+
+    static std::string typed(const std::string& letter, const std::string& valueText);
+    static std::string error(const std::string& description);
+    static std::string memberKey(const Value& handle, const Value& level);
+
+    // --- the kernel ---
+    Value _DBGLOADAPPLICATION(const Value&, const Value&, const Value&, const Value&) override;
+    Value _DBGDELETEAPPLICATION(const Value&) override;
+    Value _DBGAPICONFIGURE(const Value&, const Value&, const Value&) override;
+    Value _DBGHASDEBUGINFO() override;
+    Value _DBGRUNSTATE(const Value&) override;
+    Value _DBGEXITCODE(const Value&) override;
+    Value _DBGLASTERROR() override;
+    Value _DBGSTEPOVER(const Value&) override;
+    Value _DBGREDOSTEPOVER(const Value&) override;
+    Value _DBGSTEPBACK(const Value&) override;
+    Value _DBGSTEPINTO(const Value&) override;
+    Value _DBGGO(const Value&) override;
+    Value _DBGSTOP(const Value&) override;
+    Value _DBGKILLDEBUGGEE(const Value&) override;
+    Value _DBGSETUSERBREAKPOINT(const Value&, const Value&, const Value&) override;
+    Value _DBGRESETUSERBREAKPOINT(const Value&, const Value&, const Value&) override;
+    Value _DBGDELETEUSERBREAKPOINTS(const Value&) override;
+    Value _DBGREADBREAKPOINTS(const Value&, const Value&, Value&) override;
+    Value _DBGGETCURRENTFILEANDLINE(const Value&, Value&, Value&) override;
+    Value _DBGGETMODULES(const Value&, Value&) override;
+    Value _DBGGETFILENAMES(const Value&, Value&) override;
+    Value _DBGGETMODULEFILES(const Value&, const Value&, Value&) override;
+    Value _DBGGETMODULEPROCEDURES(const Value&, const Value&, Value&) override;
+    Value _DBGGETCONTEXT(const Value&, Value&, Value&, Value&) override;
+    Value _DBGGETMODULEFILE(const Value&, const Value&) override;
+    Value _DBGADDSOURCEPATH(const Value&, const Value&) override;
+    Value _DBGSEARCHSOURCEFILE(const Value&, const Value&) override;
+    Value _DBGGETFIRSTPROCEDURELINE(const Value&, const Value&, const Value&) override;
+    Value _DBGGETPROCEDURELINE(const Value&, const Value&, const Value&) override;
+    Value _DBGSETPROCEDURE(const Value&, const Value&, const Value&, const Value&) override;
+    Value _DBGEXECUTEMACRO(const Value&) override;
+    Value _DBGREADLOCALS(const Value&, Value&, Value&) override;
+    Value _DBGREADSTATICS(const Value&, Value&, Value&) override;
+    Value _DBGREADPRIVATEPUBLIC(const Value&, Value&, const Value&) override;
+    Value _DBGGETVARLIST(const Value&, const Value&, const Value&) override;
+    Value _DBGREFRESHVARLIST(const Value&, Value&, const Value&) override;
+    Value _DBGGETMEMBER(const Value&, const Value&) override;
+    Value _DBGCONNEWNIL() override;
+    Value _DBGCONRELEASE(const Value&) override;
+    Value _DBGGETELEMENTS(const Value&, const Value&, const Value&, const Value&) override;
+    Value _DBGREADCALLSTACK(const Value&, Value&) override;
+    Value _DBGGETINCALLSTACK() override;
+    Value _DBGGETALLTHREADS(const Value&, Value&) override;
+    Value _DBGGETCURRENTTHREAD(const Value&) override;
+    Value _DBGDISABLETHREAD(const Value&, const Value&) override;
+    Value _DBGENABLETHREAD(const Value&, const Value&) override;
+    Value _DBGSETTHREADFOCUS(const Value&, const Value&) override;
+    Value _DBGREMOVETHREADFOCUS(const Value&, const Value&) override;
+    Value _DBGLISTWINDOWHANDLES() override;
+    Value _GETWINDOWTEXT(const Value&) override;
+};
+
+}  // namespace orl::test
