@@ -1,6 +1,7 @@
 // The whole public API of the debugger library: include this one header.
 #pragma once
 
+#include "orldapi/context/work_area.h"
 #include "orldapi/core/class_object.h"
 #include "orldapi/core/date.h"
 #include "orldapi/core/deep_copy.h"
@@ -9,8 +10,19 @@
 #include "orldapi/core/value_text.h"
 #include "orldapi/items/dbg_item.h"
 #include "orldapi/items/dbg_list.h"
+#include "orldapi/items/environment_views.h"
+#include "orldapi/items/expression.h"
+#include "orldapi/items/expression_list.h"
 #include "orldapi/items/item_collection.h"
+#include "orldapi/items/variable_list.h"
 #include "orldapi/platform/platform.h"
 #include "orldapi/session/breakpoint_record.h"
 #include "orldapi/session/debug_api.h"
 #include "orldapi/session/kernel.h"
+#include "orldapi/variables/array_variable.h"
+#include "orldapi/variables/dbg_variable.h"
+#include "orldapi/variables/object_variable.h"
+#include "orldapi/variables/records.h"
+#include "orldapi/variables/system_data.h"
+#include "orldapi/variables/typed_variables.h"
+#include "orldapi/variables/var_representation.h"

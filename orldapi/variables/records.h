@@ -1,0 +1,33 @@
+// Kernel variable records, handle texts, the evaluation wrapper and the array and argument-list
+// texts: how the library reads the kernel's descriptions of values and hands it source text.
+#pragma once
+
+#include <string>
+
+#include "orldapi/variables/dbg_variable.h"
+
+namespace orl {
+
+// The handle text "\$HANDLE" + eight hexadecimal digits.
+ORLDAPI_API std::string HANDLETOSTR(const Value& handle);
+ORLDAPI_API Value _DBGSTRHANDLETONUM(const Value& handleText);
+
+// Reads one variable record text; true (and var set) when it was a record.
+bool STRINGTODBGVARIABLE(const Value& recordText, VariablePtr& var);
+// One variable per readable record among the first count, with the application handle.
+ORLDAPI_API VariableVector STRINGARRAYTODBGVARARRAY(const Value& records, const Value& count,
+                                                    const Value& appHandle);
+
+// Evaluates the text in the stopped debuggee and writes value text, type letter, change
+// flags and validity into sysData; on failure error receives an error object.
+ORLDAPI_API bool _DBGEXECUTEMACROSTR(const Value& text, Value& sysData, Value& error);
+bool _DBGEXECUTEMACROSTR(const Value& text, Value& sysData);
+
+// The array a text form "{...}" stands for; NIL without an opening brace.
+ORLDAPI_API Value CHARA2VAR(const Value& text, const Value& letter = {}, const Value& target = {});
+// Adds one element read by CHARA2VAR at the depth the level counters give.
+Value CHARA2VARADDELEM(Value& elementText, Value& elementType, Value& result, Value& levels);
+// Argument source texts joined by ","; "" for anything that is not an array.
+ORLDAPI_API std::string ARRAYPARAM2STR(const Value& arguments);
+
+}  // namespace orl
