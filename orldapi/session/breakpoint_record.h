@@ -35,7 +35,16 @@ inline constexpr int BP_MESSAGE_NONE = 0;
 inline constexpr int BP_MESSAGE_TO_FILE = 1;
 inline constexpr int BP_MESSAGE_TO_SINK = 2;
 
+// Values a new record starts with (besides its line and state).
+inline constexpr const char* BP_DEFAULT_CONDITION = ".T.";
+inline constexpr int BP_DEFAULT_FIRST_HIT = 1;
+inline constexpr int BP_NO_LAST_HIT = -1;  // BP_LAST_HIT: no limit
+inline constexpr int BP_DEFAULT_EVERY_NTH = 1;
 inline constexpr const char* BP_DEFAULT_TEMPLATE =
     "BREAKPOINT AT %ProcName()+\"(), LINE: \"+LTrim(Str(ProcLine()))%";
+inline constexpr long BP_NO_HANDLE = -1;  // BP_MESSAGE_HANDLE: no file open
+
+// What an open message file receives when the library closes it at the end of a run.
+inline constexpr const char* BP_MESSAGE_FILE_END = "\r\n";
 
 }  // namespace orl

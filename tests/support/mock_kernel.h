@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "orldapi/session/kernel.h"
+#include "value_printer.h"
 
 namespace orl::test {
 

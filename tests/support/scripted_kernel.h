@@ -13,6 +13,7 @@
 
 #include "orldapi/core/value.h"
 #include "orldapi/session/kernel.h"
+#include "value_printer.h"
 
 namespace orl::test {
 
