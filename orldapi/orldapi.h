@@ -1,6 +1,8 @@
 // The whole public API of the debugger library: include this one header.
 #pragma once
 
+#include "orldapi/context/thread.h"
+#include "orldapi/context/thread_list.h"
 #include "orldapi/context/work_area.h"
 #include "orldapi/core/class_object.h"
 #include "orldapi/core/date.h"
