@@ -21,6 +21,7 @@
 #include "orldapi/session/breakpoint_record.h"
 #include "orldapi/session/debug_api.h"
 #include "orldapi/session/kernel.h"
+#include "orldapi/session/message_template.h"
 #include "orldapi/variables/array_variable.h"
 #include "orldapi/variables/dbg_variable.h"
 #include "orldapi/variables/object_variable.h"

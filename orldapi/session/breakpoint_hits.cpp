@@ -1,8 +1,105 @@
-// DebugAPI: user breakpoint processing (placeholder answers until this concern is built).
+// DebugAPI: user breakpoint processing — counting a hit at the current position, applying
+// the record's hit rules and condition, writing its message and deciding whether to stop.
+#include <cmath>
+#include <string>
+
+#include "orldapi/core/value_text.h"
+#include "orldapi/platform/platform.h"
+#include "orldapi/session/breakpoint_record.h"
+#include "orldapi/session/breakpoint_table.h"
 #include "orldapi/session/debug_api.h"
+#include "orldapi/session/kernel.h"
+#include "orldapi/session/message_template.h"
 
 namespace orl {
+namespace {
 
-bool DebugAPI::ProcessUserBreakpoint(bool&) { return false; }
+constexpr const char* kConditionTrue = ".T.";
+constexpr const char* kConditionFalse = ".F.";
+constexpr const char* kInvalidConditionOpen = "Invalid Condition (";
+constexpr const char* kLogicalLetter = "L";
+constexpr std::size_t kTypedValueStart = 3;  // characters before the value in "L: .F."
+constexpr const char* kMessageLineEnd = "\r\n";
+
+// The hit-count rules: whether this hit (already counted) may stop at all.
+bool hitMayStop(const Value& record) {
+    const double hits = record.at(BP_HIT_COUNT).asNumber();
+    const double first = record.at(BP_FIRST_HIT).asNumber();
+    const double last = record.at(BP_LAST_HIT).asNumber();
+    const double everyNth = record.at(BP_EVERY_NTH).asNumber();
+    if (hits < first) return false;
+    if (last != BP_NO_LAST_HIT && hits > last) return false;
+    // A step of 0 would divide by zero; it then allows only the first hit itself.
+    const double offset = hits - first;
+    return everyNth == 0 ? offset == 0 : std::fmod(offset, everyNth) == 0;
+}
+
+// The record's condition. ".T." and ".F." are decided without the debuggee. Any other text
+// holds unless the debuggee answers a logical false; a text the debuggee cannot evaluate
+// as a logical holds and is marked in the record, once.
+bool conditionHolds(Value& record) {
+    const std::string condition = record.at(BP_CONDITION).asString();
+    if (condition == kConditionTrue) return true;
+    if (condition == kConditionFalse) return false;
+    const std::string answer = debugKernel()->_DBGEXECUTEMACRO(condition).asString();
+    if (answer.find(kErrorMarker) != std::string::npos || !answer.starts_with(kLogicalLetter)) {
+        if (upper(condition).find(upper(kInvalidConditionOpen)) == std::string::npos)
+            record.set(BP_CONDITION, std::string(kInvalidConditionOpen) + condition + ")");
+        return true;
+    }
+    const std::string value =
+        answer.size() > kTypedValueStart ? answer.substr(kTypedValueStart) : "";
+    return value != kConditionFalse;
+}
+
+// Appends the message as one line to the record's message file, opening (or creating) the
+// file at the first hit and keeping it open for later ones. A file that cannot be opened
+// is skipped; the next hit tries again.
+void writeToMessageFile(Value& record, const std::string& message) {
+    auto handle = openMessageHandle(record);
+    if (!handle) {
+        const long opened = platform().openForWriting(record.at(BP_MESSAGE_FILE).asString());
+        record.set(BP_MESSAGE_HANDLE, opened < 0 ? BP_NO_HANDLE : opened);
+        handle = openMessageHandle(record);
+    }
+    if (handle) platform().appendToFile(*handle, message + kMessageLineEnd);
+}
+
+void produceMessage(Value& record) {
+    const double action = record.at(BP_MESSAGE_ACTION).asNumber();
+    if (action == BP_MESSAGE_NONE) return;
+    const std::string message = PARSEMSGSTRING(record.at(BP_MESSAGE_TEMPLATE));
+    if (action == BP_MESSAGE_TO_FILE) {
+        if (!record.at(BP_MESSAGE_FILE).asString().empty()) writeToMessageFile(record, message);
+    } else if (action == BP_MESSAGE_TO_SINK) {
+        // The sink is optional; without one the message is dropped.
+        if (platform().hasMessageSink()) platform().writeMessage(message, "");
+    }
+}
+
+}  // namespace
+
+bool DebugAPI::ProcessUserBreakpoint(bool& stop) {
+    stop = false;
+    if (aBreakpoints.len() == 0 || !programLoaded(handle)) return false;
+
+    const Value file = getCurrentFile();
+    const Value line = getCurrentLine();
+    Value record = findBreakpointRecord(aBreakpoints, file, line);
+    // A record the front end has cut short is no usable breakpoint.
+    if (record.len() != BP_RECORD_LENGTH) return false;
+    const Value state = record.at(BP_STATE);
+    if (state == Value(BP_STATE_INVALID) || state == Value(BP_STATE_DISABLED)) return false;
+
+    record.set(BP_HIT_COUNT, record.at(BP_HIT_COUNT).asNumber() + 1);
+    if (!hitMayStop(record)) return true;
+    if (!conditionHolds(record)) return true;
+    produceMessage(record);
+
+    // Only an explicit false in the stop flag lets the program run on.
+    const Value stopFlag = record.at(BP_STOP);
+    stop = !(stopFlag.isLogical() && !stopFlag.asLogical());
+    return true;
+}
 
 }  // namespace orl
