@@ -14,7 +14,9 @@ public:
     void init(std::shared_ptr<DebugAPI> owner = nullptr) override;
     using DbgExpressionList::add;
     // One watch per setting number from first to last (numbers, texts holding numbers,
-    // setting names, or NIL for the table's bounds); answers the position after the last.
+    // setting names matched without regard to case, or NIL for the table's bounds); answers
+    // the position after the last, the first bound for an empty range, and 0 without
+    // appending anything when the range reaches outside the table (an unknown name, say).
     long add(const Value& first, const Value& last) override;
     long add() { return add(Value{}, Value{}); }
     std::string className() const override;
@@ -27,6 +29,7 @@ class ORLDAPI_API DbgSetLocaleList : public DbgExpressionList {
 public:
     void init(std::shared_ptr<DebugAPI> owner = nullptr) override;
     using DbgExpressionList::add;
+    // As the settings view, over the locale table; unnamed numbers get no row.
     long add(const Value& first, const Value& last) override;
     long add() { return add(Value{}, Value{}); }
     std::string className() const override;

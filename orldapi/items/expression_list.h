@@ -7,20 +7,31 @@
 
 namespace orl {
 
+// The value text a watch shows while its get expression cannot be evaluated.
+inline constexpr char INACCESSIBLE_VALUE[] = "(Inaccessible Value)";
+
 class ORLDAPI_API DbgExpressionList : public DBGVariableList {
 public:
     void init(std::shared_ptr<DebugAPI> owner = nullptr) override;
     using DBGVariableList::add;
     // Appends a read-only watch; answers 1.
     long add(const Value& name, const Value& getExpression) override;
+    // 0 or 1; watches that cannot be evaluated are reported as changed (kind 1) and show
+    // "(Inaccessible Value)".
     int refresh(Value& changes) override;
+    // A new list of the same class holding a copy of the watch at the position, carried over
+    // as a watch with its get expression and set template.
+    std::shared_ptr<DBGVariableList> detachVarToList(std::size_t position) override;
     std::string toString() const override;
     std::string className() const override;
 
 protected:
     virtual std::shared_ptr<DbgExpression> createExpr(const Value& name, const Value& getExpression,
                                                       const Value& setTemplate = {});
+    // Fills the snapshot by evaluating every watch again; answers 1.
     Value refreshVarList(Value& snapshot, const Value& refreshType) override;
+    // Applies the evaluated snapshot; a watch whose type changed takes the new record itself.
+    int refreshCollVars(const Value& snapshot, Value& changes) override;
     std::shared_ptr<DBGVariableList> newListOfSameClass() const override;
 };
 
