@@ -60,7 +60,19 @@ protected:
     virtual Value copyVarList() const;
     // A new, empty list of the same class with the same owner (for detaching).
     virtual std::shared_ptr<DBGVariableList> newListOfSameClass() const;
+    // The variable that a detached list holds for the given one: by default a new variable
+    // of its data type made from a deep copy of its system data.
+    virtual VariablePtr detachedCopy(const VariablePtr& variable) const;
+    // The record at the position came back with a new data type: by default a new variable
+    // is made from it and stored at the position (the old one is destroyed). Answers the
+    // variable now at the position.
+    virtual VariablePtr replaceForTypeChange(std::size_t position, const VariablePtr& current,
+                                             const Value& record);
+    // Asks the kernel for the three values of its current context into aCurrContext.
     void recordContext();
+    // A variable for every record of the kernel (records that are not arrays are skipped),
+    // appended in order; answers how many were appended.
+    std::size_t appendRecords(const Value& records);
 
     Value cName;
     Value nSType = 0;

@@ -1,30 +1,211 @@
-// object_variable (placeholder answers until this part is built).
+// DBGObjVariable: members read from the kernel's member text (own and inherited), method calls
+// and casts evaluated in the debuggee, and the explosion into a list of the members.
 #include "orldapi/variables/object_variable.h"
 
+#include "orldapi/core/value_text.h"
+#include "orldapi/items/variable_list.h"
+#include "orldapi/session/kernel.h"
+#include "orldapi/variables/records.h"
+
 namespace orl {
+namespace {
+
+constexpr int STYLE_DECOMPOSED = 32;
+constexpr int STYLE_USER = 64;
+constexpr int STORAGE_MEMBER = 64;
+constexpr const char* SUPER_CLASS_HEADER = "Super Classes";
+
+VariablePtr selfOf(DBGVariable& variable) {
+    return std::static_pointer_cast<DBGVariable>(variable.shared_from_this());
+}
+
+// The variable the members descend from: the object's own original, or the object itself.
+VariablePtr originalOf(DBGVariable& variable) {
+    VariablePtr original = variable.getOriginal();
+    return original ? original : selfOf(variable);
+}
+
+// Gives a kernel container back when it goes out of scope, so every container the library
+// asks for is released exactly once.
+class ContainerGuard {
+public:
+    explicit ContainerGuard(Value handleText) : handleText_(std::move(handleText)) {}
+    ~ContainerGuard() {
+        if (held()) debugKernel()->_DBGCONRELEASE(handleText_);
+    }
+    ContainerGuard(const ContainerGuard&) = delete;
+    ContainerGuard& operator=(const ContainerGuard&) = delete;
+
+    // A container exists only when the kernel answered a handle text.
+    bool held() const { return handleText_.isString() && !handleText_.asString().empty(); }
+    const Value& handleText() const { return handleText_; }
+
+private:
+    Value handleText_;
+};
+
+}  // namespace
+
+ORL_CLASS_FUNCTION(DBGOBJVARIABLE, DBGObjVariable, "DBGObjVariable")
 
 void DBGObjVariable::init(std::shared_ptr<DebugAPI> owner, const Value& data) {
-    DBGVariable::init(owner, data);
+    DBGVariable::init(std::move(owner), data);
 }
-Value DBGObjVariable::getValueStr() const { return {}; }
-void DBGObjVariable::setValueStr(const Value&) {}
+
+Value DBGObjVariable::getValueStr() const {
+    if (!getValid()) return {};
+    switch (oRepr->style) {
+        case STYLE_DECOMPOSED:
+            return {};
+        case STYLE_USER:
+            return valueToText(callMethodPrivate("debugPrint"));
+        default:
+            return "Object of Class " + valueToText(getClassName());
+    }
+}
+
+void DBGObjVariable::setValueStr(const Value& text) { DBGVariable::setValueStr(text); }
+
 Value DBGObjVariable::getProperty(const Value&) const { return {}; }
-Value DBGObjVariable::getClassName() const { return {}; }
-VariablePtr DBGObjVariable::callMethod(const Value&, const Value&) { return nullptr; }
-Value DBGObjVariable::callMethodPrivate(const Value&, const Value&) { return {}; }
-std::shared_ptr<DBGObjVariable> DBGObjVariable::castToBaseClass(const Value&) { return nullptr; }
-std::optional<VariableVector> DBGObjVariable::getElements() { return std::nullopt; }
+
+Value DBGObjVariable::getClassName() const { return aSysData.at(SD_VALUE_TEXT); }
+
+VariablePtr DBGObjVariable::callMethod(const Value& method, const Value& arguments) const {
+    // A method is named by a text; anything else is no call.
+    if (!canCall() || !method.isString() || method.asString().empty()) return nullptr;
+    const std::string text =
+        receiverText() + ":" + method.asString() + "(" + ARRAYPARAM2STR(arguments) + ")";
+    Value result;
+    if (!_DBGEXECUTEMACROSTR(text, result)) return nullptr;
+    return DBGVariable::createVar(result.at(SD_TYPE), getOwner(), result);
+}
+
+Value DBGObjVariable::callMethodPrivate(const Value& method, const Value& arguments) const {
+    const VariablePtr variable = callMethod(method, arguments);
+    if (!variable) return {};
+    const Value result =
+        textToValue(variable->getValueStr().asString(), variable->getDataType().asString());
+    variable->destroy();
+    return result;
+}
+
+std::shared_ptr<DBGObjVariable> DBGObjVariable::castToBaseClass(const Value& className) const {
+    if (!canCall() || !className.isString()) return nullptr;
+    Value result;
+    if (!_DBGEXECUTEMACROSTR(receiverText() + ":" + className.asString(), result)) return nullptr;
+    if (result.at(SD_TYPE) != Value("O")) return nullptr;
+    return std::dynamic_pointer_cast<DBGObjVariable>(
+        DBGVariable::createVar("O", getOwner(), result));
+}
+
+std::optional<VariableVector> DBGObjVariable::getElements() {
+    std::optional<VariableVector> members;
+    if (aSysData.at(SD_PATH).isNil()) {
+        _dbgReadMembers(getHandle(), members, 0);
+        return members;
+    }
+    // A value reached through a path has no handle of its own: the object is copied into a
+    // temporary container and read from there.
+    const ContainerGuard container(debugKernel()->_DBGCONNEWNIL());
+    if (!container.held()) return members;
+    debugKernel()->_DBGEXECUTEMACRO(container.handleText().asString() + " := " + receiverText());
+    _dbgReadMembers(container.handleText(), members, 0);
+    return members;
+}
+
 std::shared_ptr<DbgExploadedVar> DBGObjVariable::explode(const Value&, const Value&) {
-    return nullptr;
+    const auto list = DBGEXPLOADEDVAR().New(getOwner());
+    list->add(selfOf(*this), originalOf(*this));
+    return list;
 }
+
 std::string DBGObjVariable::className() const { return "DBGObjVariable"; }
+
 std::shared_ptr<Object> DBGObjVariable::deepCopy() const {
-    return std::make_shared<DBGObjVariable>(*this);
+    auto copy = std::make_shared<DBGObjVariable>(*this);
+    copyStateInto(*copy);
+    return copy;
 }
-long DBGObjVariable::_dbgReadMembers(const Value&, std::optional<VariableVector>&, long) {
-    return 0;
+
+long DBGObjVariable::_dbgReadMembers(const Value& objectHandle,
+                                     std::optional<VariableVector>& members, long level) {
+    const Value answer = debugKernel()->_DBGGETMEMBER(objectHandle, Value(level + 1));
+    if (!answer.isString() || answer.asString().empty()) return 0;
+    const std::string& text = answer.asString();
+
+    members.emplace();
+    enum class Mode { Members, Header, SuperClasses };
+    Mode mode = Mode::Members;
+    std::size_t lineStart = 0;
+    for (bool lastLine = false; !lastLine;) {
+        const std::size_t lineFeed = text.find('\n', lineStart);
+        lastLine = lineFeed == std::string::npos;
+        const std::string line =
+            lastLine ? text.substr(lineStart) : trim(text.substr(lineStart, lineFeed - lineStart));
+        if (line.find(SUPER_CLASS_HEADER) != std::string::npos) mode = Mode::Header;
+
+        if (mode == Mode::Members) {
+            Value semicolon;
+            const std::string handleText = _DBGGETIVARHANDLE(line, semicolon);
+            if (handleText.empty()) break;
+            if (VariablePtr member = memberFromLine(handleText, line.substr(semicolon.asInteger())))
+                members->push_back(std::move(member));
+        } else if (mode == Mode::Header) {
+            mode = Mode::SuperClasses;
+            ++level;
+        } else {
+            // The handle part of the super-class line itself; a line without ";" names none.
+            Value semicolon;
+            const std::string handleText = _DBGGETIVARHANDLE(line, semicolon);
+            std::optional<VariableVector> inherited;
+            if (!handleText.empty() && _dbgReadMembers(handleText, inherited, level) > 0)
+                members->insert(members->end(), inherited->begin(), inherited->end());
+        }
+        lineStart = lastLine ? text.size() : lineFeed + 1;
+    }
+    return static_cast<long>(members->size());
 }
-ORL_CLASS_FUNCTION(DBGOBJVARIABLE, DBGObjVariable, "DBGObjVariable")
-std::string _DBGGETIVARHANDLE(const Value&, Value&) { return {}; }
+
+VariablePtr DBGObjVariable::memberFromLine(const std::string& handleText, const std::string& rest) {
+    // rest is "<name> <letter>:<separator><value text>"; without ":" the line is skipped.
+    const std::size_t colon = rest.find(':');
+    if (colon == std::string::npos) return nullptr;
+    const std::string letter = colon >= 1 ? rest.substr(colon - 1, 1) : std::string();
+    const std::string valueText = colon + 2 < rest.size() ? rest.substr(colon + 2) : std::string();
+    const std::string name = colon >= 1 ? trim(rest.substr(0, colon - 1)) : std::string();
+
+    Value data = Value::newArray(SD_LENGTH);
+    data.set(SD_NAME, name);
+    data.set(SD_VALUE_TEXT, valueText);
+    data.set(SD_TYPE, letter);
+    data.set(SD_STORAGE_TYPE, STORAGE_MEMBER);
+    data.set(SD_PARENT, aSysData);
+    data.set(SD_CONTEXT, aSysData.at(SD_CONTEXT));
+
+    VariablePtr member = DBGVariable::createVar(letter, getOwner(), data);
+    if (!member) return nullptr;
+    // Sets the handle and its handle text (and, for an array, asks for its length).
+    member->setHandle(_DBGSTRHANDLETONUM(handleText));
+    member->setOriginal(originalOf(*this));
+    return member;
+}
+
+bool DBGObjVariable::canCall() const {
+    return getDataType() == Value("O") && !getAppHandle().isNil();
+}
+
+std::string DBGObjVariable::receiverText() const {
+    return aSysData.at(SD_HANDLE_TEXT).asString() + pathToText(aSysData.at(SD_PATH));
+}
+
+std::string _DBGGETIVARHANDLE(const Value& line, Value& position) {
+    const std::size_t semicolon = line.isString() ? line.asString().find(';') : std::string::npos;
+    if (semicolon == std::string::npos) {
+        position = 0;
+        return {};
+    }
+    position = Value(semicolon + 1);
+    return line.asString().substr(0, semicolon);
+}
 
 }  // namespace orl

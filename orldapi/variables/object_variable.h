@@ -14,9 +14,14 @@ public:
     void setValueStr(const Value& text) override;
     virtual Value getProperty(const Value& ignored = {}) const;
     virtual Value getClassName() const;
-    virtual VariablePtr callMethod(const Value& method, const Value& arguments = {});
-    virtual Value callMethodPrivate(const Value& method, const Value& arguments = {});
-    virtual std::shared_ptr<DBGObjVariable> castToBaseClass(const Value& className);
+    // The method's result as a variable; null when the call is not possible or fails.
+    virtual VariablePtr callMethod(const Value& method, const Value& arguments = {}) const;
+    // The method's result as a value; NIL when the call is not possible or fails.
+    virtual Value callMethodPrivate(const Value& method, const Value& arguments = {}) const;
+    // The object seen as the named base class; null unless the debuggee answers an object.
+    virtual std::shared_ptr<DBGObjVariable> castToBaseClass(const Value& className) const;
+    // Own members, then each super class's, in the order of the kernel's member text; NIL
+    // (nullopt) when the member text is empty.
     std::optional<VariableVector> getElements() override;
     std::shared_ptr<DbgExploadedVar> explode(const Value& first = {},
                                              const Value& count = {}) override;
@@ -29,6 +34,15 @@ protected:
     // text is empty); answers their number.
     virtual long _dbgReadMembers(const Value& objectHandle, std::optional<VariableVector>& members,
                                  long level);
+
+private:
+    // A member variable from its handle text and the text after the ";" of its line
+    // ("<name> <letter>:<separator><value text>"); null when that text holds no ":".
+    VariablePtr memberFromLine(const std::string& handleText, const std::string& rest);
+    // Calls and casts need an object of the debuggee and an application handle.
+    bool canCall() const;
+    // The handle text followed by the path text: how source text names the object.
+    std::string receiverText() const;
 };
 
 ORLDAPI_API const ClassOf<DBGObjVariable>& DBGOBJVARIABLE();
