@@ -17,13 +17,13 @@ void DBGItem::init(std::shared_ptr<DebugAPI> owner) {
 std::shared_ptr<DBGItem> DBGItem::destroy() {
     setOwner(nullptr);
     valid = false;
-    return shared_from_this();
+    return weak_from_this().lock();
 }
 
 std::shared_ptr<DBGItem> DBGItem::setOwner(std::shared_ptr<DebugAPI> owner) {
     oOwner = std::move(owner);
     apphandle = oOwner ? oOwner->handle : Value(0);
-    return shared_from_this();
+    return weak_from_this().lock();
 }
 
 std::shared_ptr<DebugAPI> DBGItem::getOwner() const { return oOwner; }

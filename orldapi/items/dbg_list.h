@@ -43,6 +43,8 @@ public:
     const std::shared_ptr<DbgItemCollection>& collection() const { return oCollection; }
 
     std::string className() const override;
+    // A list of the same owner holding deep copies of the items.
+    std::shared_ptr<Object> deepCopy() const override;
 
 protected:
     std::shared_ptr<DbgItemCollection> oCollection = DBGITEMCOLLECTION().New();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "orldapi/core/deep_copy.h"
+
 namespace orl {
 
 ORL_CLASS_FUNCTION(DBGITEMCOLLECTION, DbgItemCollection, "DbgItemCollection")
@@ -22,7 +24,7 @@ std::shared_ptr<DbgItemCollection> DbgItemCollection::destroy(bool destroyElemen
     }
     aElements->clear();
     resetLookup();
-    return shared_from_this();
+    return weak_from_this().lock();
 }
 
 std::size_t DbgItemCollection::add(ItemPtr element) {
@@ -53,19 +55,24 @@ bool DbgItemCollection::removeByIndex(std::size_t position) {
 }
 
 bool DbgItemCollection::iterate(std::size_t& cursor) const {
-    ++cursor;
-    if (cursor > len()) {
+    // Compared before the step, so that no cursor value can wrap around to a position.
+    if (cursor >= len()) {
         cursor = 0;
         return false;
     }
+    ++cursor;
     return true;
 }
 
 Value DbgItemCollection::eval(const Block& block, const Value& extra) const {
     Value result;
     // Elements added by the block are visited as well, as with iterate.
-    for (std::size_t position = 1; position <= len(); ++position)
-        result = block((*aElements)[position - 1], position, extra);
+    // The block gets its own reference to the element: a block that adds elements may
+    // move the array's storage while it runs.
+    for (std::size_t position = 1; position <= len(); ++position) {
+        const ItemPtr element = (*aElements)[position - 1];
+        result = block(element, position, extra);
+    }
     return result;
 }
 
@@ -94,15 +101,19 @@ ItemArray DbgItemCollection::setCollection(ItemArray elements) {
 
 std::size_t DbgItemCollection::findByName(const Value& elementName) {
     if (!aLookup) {
-        aLookup.emplace();
-        aLookup->reserve(len());
-        lookupIndex_.clear();
-        for (std::size_t position = 1; position <= len(); ++position) {
-            const ItemPtr& element = (*aElements)[position - 1];
+        // One entry per element, filled by a pass of eval; the index keeps the first
+        // position of every character name.
+        std::vector<Value> names(len());
+        std::unordered_map<std::string, std::size_t> index;
+        eval([&names, &index](const ItemPtr& element, std::size_t position, const Value&) {
             Value elementKey = element ? element->getName() : Value{};
-            if (elementKey.isString()) lookupIndex_.emplace(elementKey.asString(), position);
-            aLookup->push_back(std::move(elementKey));
-        }
+            if (elementKey.isString()) index.emplace(elementKey.asString(), position);
+            if (position > names.size()) names.resize(position);
+            names[position - 1] = std::move(elementKey);
+            return Value{};
+        });
+        aLookup = std::move(names);
+        lookupIndex_ = std::move(index);
     }
     if (elementName.isString()) {
         const auto found = lookupIndex_.find(elementName.asString());
@@ -123,10 +134,22 @@ std::shared_ptr<DbgItemCollection> DbgItemCollection::clear() {
         if (element) element->destroy();
     aElements->clear();
     resetLookup();
-    return shared_from_this();
+    return weak_from_this().lock();
 }
 
 std::string DbgItemCollection::className() const { return "DbgItemCollection"; }
+
+std::shared_ptr<Object> DbgItemCollection::deepCopy() const {
+    auto elements = std::make_shared<ItemVector>();
+    elements->reserve(len());
+    for (const ItemPtr& element : *aElements) {
+        auto copy = element ? std::dynamic_pointer_cast<DBGItem>(element->deepCopy()) : nullptr;
+        elements->push_back(copy ? copy : element);
+    }
+    auto copy = DBGITEMCOLLECTION().New(name_, std::move(elements));
+    copy->cargo = orl::deepCopy(cargo);
+    return copy;
+}
 
 void DbgItemCollection::resetLookup() {
     aLookup.reset();

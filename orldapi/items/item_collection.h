@@ -58,6 +58,8 @@ public:
     Value cargo;
 
     std::string className() const override;
+    // A new collection of the same name holding deep copies of the elements.
+    std::shared_ptr<Object> deepCopy() const override;
 
 protected:
     void resetLookup();
