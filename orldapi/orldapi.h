@@ -1,6 +1,7 @@
 // The whole public API of the debugger library: include this one header.
 #pragma once
 
+#include "orldapi/commands/dbg_command.h"
 #include "orldapi/context/thread.h"
 #include "orldapi/context/thread_list.h"
 #include "orldapi/context/work_area.h"
@@ -26,6 +27,7 @@
 #include "orldapi/variables/dbg_variable.h"
 #include "orldapi/variables/object_variable.h"
 #include "orldapi/variables/records.h"
+#include "orldapi/variables/storage_types.h"
 #include "orldapi/variables/system_data.h"
 #include "orldapi/variables/typed_variables.h"
 #include "orldapi/variables/var_representation.h"
