@@ -63,5 +63,13 @@ TEST_F(Item, DestroyDetachesTheItemAndMayBeRepeated) {
     }
 }
 
+TEST_F(Item, AnItemNoSharedPointerOwnsIsDestroyedWithoutThrowing) {
+    DBGItem item;
+    item.init(session);
+    EXPECT_NO_THROW(EXPECT_EQ(item.destroy(), nullptr));
+    EXPECT_FALSE(item.getValid());
+    EXPECT_EQ(item.getAppHandle(), Value(0));
+}
+
 }  // namespace
 }  // namespace orl
