@@ -1,4 +1,5 @@
-// The main job: a small program that uses the library and prints what it computes.
+// The main job: a small program that uses the library and prints what it computes. Until a
+// debugging session can run, it shows the conversions a session relies on.
 #include <iostream>
 
 #include "orldapi/orldapi.h"
@@ -34,6 +35,24 @@ int main() {
               << valueToText(session->handle) << "\n";
     std::cout << "table after load: " << valueToText(session->getAllBreakpoints()) << "\n";
 
-    std::cout << "numbers: " << numberToText(42) << " " << numberToText(0.1) << "\n";
+    // The conversions the session relies on.
+    std::cout << "numbers:      " << numberToText(42) << " " << numberToText(0.1) << "\n";
+    std::cout << "array:        " << valueToText(Value::array({1, "two", true, Value::array({3})}))
+              << "\n";
+    std::cout << "SECTOCTIME:   3661 s -> " << SECTOCTIME(3661) << ", 360000 s -> "
+              << SECTOCTIME(360000) << "\n";
+    std::cout << "CTIMETOSEC:   \"12:30\" -> " << numberToText(CTIMETOSEC("12:30")) << " s\n";
+    std::cout << "INTTOHEXSTR:  255 -> " << INTTOHEXSTR(255) << ", -1 -> " << INTTOHEXSTR(-1)
+              << "\n";
+    std::cout << "INTTOBINSTR:  5 -> " << INTTOBINSTR(5) << "\n";
+    std::cout << "HEXSTRTOINT:  \"ff\" -> " << numberToText(HEXSTRTOINT("ff")) << "\n";
+    std::cout << "TRANSFORMBIN: exception code -1073741819 -> 0x"
+              << TRANSFORMBIN(-1073741819, "H8*") << "\n";
+    std::cout << "STCONV:       6 -> " << valueToText(STCONV(6)) << ", \"Static\" -> "
+              << valueToText(STCONV("Static")) << "\n";
+    Value procedure, line, prefix;
+    EXTRACTPROCNAMEANDLINE("3:(I)DBGLIST:INIT 120", procedure, line, prefix);
+    std::cout << "call stack:   \"3:(I)DBGLIST:INIT 120\" -> frame " << valueToText(prefix)
+              << ", procedure " << valueToText(procedure) << ", line " << valueToText(line) << "\n";
     return 0;
 }

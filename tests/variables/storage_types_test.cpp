@@ -1,4 +1,4 @@
-// Storage types: codes to names and names to codes, in the table's row order.
+// STCONV: storage-type codes to names and names to codes.
 #include "orldapi/variables/storage_types.h"
 
 #include <gtest/gtest.h>
@@ -8,26 +8,46 @@
 namespace orl {
 namespace {
 
-TEST(Stconv, ConvertsCodesAndNamesBothWays) {
+TEST(StConv, GivesTheNameOfACode) {
     const struct {
-        Value argument;
-        Value expected;
+        Value code;
+        Value name;
     } cases[] = {
-        {8, "private"},       {16, "public"},
-        {32, "field"},        {1, "local"},
-        {2, "fstatic"},       {4, "mstatic"},
-        {6, "static"},        {64, "member"},
-        {128, "result"},      {3, "unknown"},
-        {Value{}, "unknown"}, {-1, "unknown"},
-        {"Static", 6},        {"PUBLIC", 16},
-        {"local", 1},         {"result", 128},
-        {"bogus", Value{}},   {"", Value{}},
-        {" local", Value{}},  {"unknown", Value{}},
-        {true, Value{}},      {Value::array({1}), Value{}},
+        {ST_LOCAL, "local"},   {ST_FSTATIC, "fstatic"}, {ST_MSTATIC, "mstatic"},
+        {ST_STATIC, "static"}, {ST_PRIVATE, "private"}, {ST_PUBLIC, "public"},
+        {ST_FIELD, "field"},   {ST_MEMBER, "member"},   {ST_RESULT, "result"},
+        {3, "unknown"},        {0, "unknown"},          {6.5, "unknown"},
+        {Value(), "unknown"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(valueToText(c.argument));
-        EXPECT_EQ(STCONV(c.argument), c.expected);
+        SCOPED_TRACE(valueToText(c.code));
+        EXPECT_EQ(STCONV(c.code), c.name);
+    }
+}
+
+TEST(StConv, GivesTheCodeOfANameInAnyCase) {
+    const struct {
+        Value name;
+        Value code;
+    } cases[] = {
+        {"static", ST_STATIC},   {"Static", ST_STATIC}, {"LOCAL", ST_LOCAL},
+        {"pRiVaTe", ST_PRIVATE}, {"result", ST_RESULT}, {"member", ST_MEMBER},
+        {"nothing", Value()},    {"", Value()},         {"unknown", Value()},
+        {" local", Value()},     {true, Value()},       {Value::array({"local"}), Value()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(valueToText(c.name));
+        EXPECT_EQ(STCONV(c.name), c.code);
+    }
+}
+
+TEST(StConv, StaticIsTheSumOfFileAndModuleStatic) {
+    EXPECT_EQ(ST_STATIC, ST_FSTATIC + ST_MSTATIC);
+    // Every name reads back to its own code.
+    for (const StorageType& row : STORAGE_TYPES) {
+        if (!row.hasCode) continue;
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(STCONV(STCONV(row.code)), Value(row.code));
     }
 }
 
