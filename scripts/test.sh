@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the library and runs the whole test suite in every configuration:
 # g++ (normal), clang (normal) and g++ with AddressSanitizer + UndefinedBehaviorSanitizer.
+# Then installs the library and builds a consumer against the installed package.
 # Fails on any build error, warning, test failure or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,4 +14,6 @@ for preset in default clang sanitize; do
     echo "=== ${preset}: tests"
     ctest --preset "${preset}" -j "${jobs}" --timeout 300
 done
+echo "=== package: install, then build and run a consumer against the installed tree"
+./scripts/check_package.sh
 echo "=== all configurations passed"
