@@ -98,7 +98,7 @@ TEST(RecordArray, SkipsUnreadableRecordsAndStopsAtTheCount) {
         for (std::size_t i = 0; i < vars.size(); ++i) {
             EXPECT_EQ(vars[i]->getName(), Value(c.names[i]));
             EXPECT_EQ(vars[i]->getAppHandle(), Value(5));
-            EXPECT_EQ(vars[i]->getOwner(), nullptr);
+            EXPECT_FALSE(vars[i]->getOwner());
         }
     }
     EXPECT_TRUE(STRINGARRAYTODBGVARARRAY(Value{}, 3, 5).empty());
