@@ -2,6 +2,8 @@
 #pragma once
 
 #include "orldapi/commands/dbg_command.h"
+#include "orldapi/context/call_stack_item.h"
+#include "orldapi/context/call_stack_list.h"
 #include "orldapi/context/thread.h"
 #include "orldapi/context/thread_list.h"
 #include "orldapi/context/work_area.h"
