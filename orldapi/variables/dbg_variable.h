@@ -98,8 +98,21 @@ protected:
     virtual Value listDisplayStyles() const;
     // The type-cast row {letter, names}.
     virtual Value listTypeCasts() const;
-    // Deep-copies the state of this variable into a fresh object of the same class.
+    // Deep-copies the state of this variable into a fresh object of the same class: value,
+    // representation and system data are copied deeply; the owner and an original other than
+    // the variable itself stay shared (they are other objects, not part of this one); an
+    // original that is the variable itself becomes the copy itself.
     void copyStateInto(DBGVariable& target) const;
+    // The deepCopy of every variable class: a member-wise copy of the object, then the
+    // variable state copied deeply into it.
+    template <class T>
+    static std::shared_ptr<Object> deepCopyOf(const T& source) {
+        auto copy = std::make_shared<T>(source);
+        source.copyStateInto(*copy);
+        return copy;
+    }
+    // This variable as a shared pointer (null when it is not held by one).
+    VariablePtr selfPtr() const;
 
     Value value;
     std::shared_ptr<DbgVarRepresentation> oRepr = DBGVARREPRESENTATION().New();

@@ -2,6 +2,7 @@
 // texts: how the library reads the kernel's descriptions of values and hands it source text.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "orldapi/variables/dbg_variable.h"
@@ -29,5 +30,12 @@ ORLDAPI_API Value CHARA2VAR(const Value& text, const Value& letter = {}, const V
 Value CHARA2VARADDELEM(Value& elementText, Value& elementType, Value& result, Value& levels);
 // Argument source texts joined by ","; "" for anything that is not an array.
 ORLDAPI_API std::string ARRAYPARAM2STR(const Value& arguments);
+
+// The source text that makes the debuggee build exactly this value: character values as a
+// concatenation of quoted pieces (control characters as Chr(n)), numbers in plain decimal
+// digits, .T./.F., SToD("yyyymmdd"), NIL, and arrays of these in braces. Nothing a value
+// holds can leave its literal. No text for values without a literal (objects, code blocks,
+// numbers that are not finite, arrays that hold themselves or such values).
+std::optional<std::string> toSourceLiteral(const Value& value);
 
 }  // namespace orl

@@ -1,4 +1,5 @@
-// DbgVarRepresentation: how a variable is shown (display style, type cast, shown range of an array).
+// DbgVarRepresentation: how a variable is shown (display style, type cast, shown range of an
+// array).
 #pragma once
 
 #include <memory>
