@@ -1,6 +1,5 @@
 // DebugAPI: user breakpoint processing — counting a hit at the current position, applying
 // the record's hit rules and condition, writing its message and deciding whether to stop.
-#include <cmath>
 #include <string>
 
 #include "orldapi/core/value_text.h"
@@ -10,6 +9,7 @@
 #include "orldapi/session/debug_api.h"
 #include "orldapi/session/kernel.h"
 #include "orldapi/session/message_template.h"
+#include "orldapi/util/binary_helpers.h"
 
 namespace orl {
 namespace {
@@ -29,9 +29,8 @@ bool hitMayStop(const Value& record) {
     const double everyNth = record.at(BP_EVERY_NTH).asNumber();
     if (hits < first) return false;
     if (last != BP_NO_LAST_HIT && hits > last) return false;
-    // A step of 0 would divide by zero; it then allows only the first hit itself.
-    const double offset = hits - first;
-    return everyNth == 0 ? offset == 0 : std::fmod(offset, everyNth) == 0;
+    // MOD of a step of 0 gives the offset itself: only the first hit may then stop.
+    return MOD(hits - first, everyNth) == 0;
 }
 
 // The record's condition. ".T." and ".F." are decided without the debuggee. Any other text

@@ -1,25 +1,163 @@
-// DebugAPI: run control and run state (placeholder answers until this concern is built).
+// DebugAPI: run control and run state — running, stepping, stopping and killing the
+// debuggee, and how it stands: running, idle, how it ended, and the last kernel error in words.
+#include <string>
+
+#include "orldapi/core/value_text.h"
+#include "orldapi/platform/platform.h"
 #include "orldapi/session/debug_api.h"
+#include "orldapi/session/kernel.h"
+#include "orldapi/util/number_conversions.h"
+#include "orldapi/util/time_conversions.h"
 
 namespace orl {
+namespace {
 
-Value DebugAPI::stepOver() { return {}; }
-Value DebugAPI::redoStepOver() { return {}; }
-Value DebugAPI::stepBack() { return {}; }
-Value DebugAPI::stepInto() { return {}; }
-Value DebugAPI::go() { return {}; }
-bool DebugAPI::goUntil(const Value&, const Value&) { return false; }
-Value DebugAPI::stop() { return {}; }
-Value DebugAPI::killDebuggee() { return {}; }
-Value DebugAPI::isRunning() { return {}; }
-Value DebugAPI::isIdle() { return {}; }
-Value DebugAPI::getLastError() { return {}; }
-std::string DebugAPI::getLastMessage() { return {}; }
-Value DebugAPI::getExitCode() { return {}; }
-std::string DebugAPI::getExitMessage() { return {}; }
-std::string DebugAPI::getExplanation(const Value&) { return {}; }
-std::string DebugAPI::getLastErrorStr() { return {}; }
+// String resources of the exit and error messages.
+constexpr int kOsSystemError = 256;
+constexpr int kNoDebugInformation = 257;
+constexpr int kFileCouldNotBeOpened = 262;
+constexpr int kLastKernelMessage = 276;
+constexpr int kProgramTerminated = 500;
+constexpr int kByCtrlC = 501;
+constexpr int kExitCodeIs = 502;
+constexpr int kExitCodeNotAvailable = 503;
+constexpr int kException = 504;
+constexpr int kAbnormallySee = 505;
+constexpr int kNotCompiledWithDebugInfo = 506;
+constexpr int kDllVersionConflict = 507;
 
-std::string DebugAPI::checkForErrorLog() { return {}; }
+// The operating system's error number for "no such file".
+constexpr long kSystemFileNotFound = 2;
+
+constexpr double kNoExitCode = -1;
+constexpr double kCtrlCExitCode = -1073741510;  // hexadecimal C000013A
+
+// Error logs a debuggee that ends abnormally leaves in the current directory; one counts
+// as the program's own when it was written less than this many seconds ago.
+constexpr const char* kErrorLogSuffix = ".log";
+constexpr const char* kErrorLogNames[] = {"ORLERROR.LOG", "ORLFATAL.LOG"};
+constexpr double kFreshLogSeconds = 5;
+
+constexpr const char* kIdleQuestions[] = {
+    "ThreadObject() == NIL",
+    "ThreadObject():active",
+    "ThreadObject() == NIL .OR. ThreadObject():active == .F.",
+};
+
+std::string resource(int id) { return platform().stringResource(id); }
+
+bool isErrorLogName(const std::string& upperName) {
+    for (const char* name : kErrorLogNames)
+        if (upperName == name) return true;
+    return false;
+}
+
+// Every run, step and kill command withdraws an earlier stop request, then hands the
+// kernel the command.
+Value startRun(std::atomic<bool>& stopRequested, Value (DebugKernel::*command)(const Value&),
+               const Value& handle) {
+    stopRequested = false;
+    return ((*debugKernel()).*command)(handle);
+}
+
+}  // namespace
+
+Value DebugAPI::stepOver() { return startRun(stopRequested, &DebugKernel::_DBGSTEPOVER, handle); }
+
+Value DebugAPI::redoStepOver() {
+    return startRun(stopRequested, &DebugKernel::_DBGREDOSTEPOVER, handle);
+}
+
+Value DebugAPI::stepBack() { return startRun(stopRequested, &DebugKernel::_DBGSTEPBACK, handle); }
+
+Value DebugAPI::stepInto() { return startRun(stopRequested, &DebugKernel::_DBGSTEPINTO, handle); }
+
+Value DebugAPI::go() { return startRun(stopRequested, &DebugKernel::_DBGGO, handle); }
+
+bool DebugAPI::goUntil(const Value& file, const Value& line) {
+    // A temporary kernel breakpoint, outside the session's table, marks the target line.
+    const auto kernel = debugKernel();
+    if (!kernel->_DBGSETUSERBREAKPOINT(handle, file, line).isTrue()) return false;
+    stopRequested = false;
+    kernel->_DBGGO(handle);
+    kernel->_DBGRESETUSERBREAKPOINT(handle, file, line);
+    return true;
+}
+
+Value DebugAPI::stop() {
+    // May come from another thread while go blocks in the kernel: the flag is atomic and
+    // the handle is only read.
+    stopRequested = true;
+    return debugKernel()->_DBGSTOP(handle);
+}
+
+Value DebugAPI::killDebuggee() {
+    return startRun(stopRequested, &DebugKernel::_DBGKILLDEBUGGEE, handle);
+}
+
+Value DebugAPI::isRunning() { return debugKernel()->_DBGRUNSTATE(handle); }
+
+Value DebugAPI::isIdle() {
+    // Only the last question's answer counts; the first two are asked as the kernel
+    // expects them before it.
+    Value answer;
+    for (const char* question : kIdleQuestions) answer = debugKernel()->_DBGEXECUTEMACRO(question);
+    const std::string text = answer.asString();
+    if (text.find(kErrorMarker) != std::string::npos) return true;
+    return text.size() > 1 ? text.substr(1) : std::string();
+}
+
+Value DebugAPI::getLastError() { return debugKernel()->_DBGLASTERROR(); }
+
+std::string DebugAPI::getLastMessage() {
+    const double code = getLastError().asNumber();
+    if (code >= kOsSystemError && code <= kLastKernelMessage)
+        return resource(static_cast<int>(code));
+    if (code < 0) return resource(kException) + ": 0x" + TRANSFORMBIN(code, "H8*");
+    return resource(kOsSystemError) + ": " + numberToText(code);
+}
+
+Value DebugAPI::getExitCode() { return debugKernel()->_DBGEXITCODE(handle); }
+
+std::string DebugAPI::getExitMessage() {
+    std::string message = resource(kProgramTerminated);
+    const Value exitCode = getExitCode();
+    // An answer that is no number tells no exit code, like -1.
+    const double code = exitCode.isNumber() ? exitCode.asNumber() : kNoExitCode;
+    if (code == kCtrlCExitCode) return message + resource(kByCtrlC);
+    if (code == kNoExitCode) return message + resource(kExitCodeNotAvailable);
+    const std::string errorLog = checkForErrorLog();
+    if (!errorLog.empty()) message += resource(kAbnormallySee) + errorLog;
+    return message + resource(kExitCodeIs) + numberToText(code);
+}
+
+std::string DebugAPI::getExplanation(const Value& errorNumber) {
+    const double code = errorNumber.asNumber();
+    if (code == kNoDebugInformation) return resource(kNotCompiledWithDebugInfo);
+    if (code == kFileCouldNotBeOpened) return platform().systemMessage(kSystemFileNotFound);
+    if (code < 0) return resource(kDllVersionConflict);
+    return platform().systemMessage(errorNumber.asInteger());
+}
+
+std::string DebugAPI::getLastErrorStr() {
+    const Value code = getLastError();
+    std::string text = getLastMessage();
+    if (!text.empty()) text += ": " + getExplanation(code);
+    return text;
+}
+
+std::string DebugAPI::checkForErrorLog() {
+    Platform& host = platform();
+    const Date today = host.today();
+    const std::string now = host.timeOfDay();
+    for (const DirectoryEntry& entry :
+         host.listDirectory(host.currentDirectory(), kErrorLogSuffix)) {
+        const std::string name = upper(entry.name);
+        if (isErrorLogName(name) && TIMEDIFFSEC(entry.modificationDate, entry.modificationTime,
+                                                today, now) < kFreshLogSeconds)
+            return name;
+    }
+    return "";
+}
 
 }  // namespace orl
