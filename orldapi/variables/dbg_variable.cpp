@@ -11,13 +11,12 @@
 #include "orldapi/core/value_text.h"
 #include "orldapi/session/debug_api.h"
 #include "orldapi/variables/array_variable.h"
-#include "orldapi/variables/conversion_standins.h"
 #include "orldapi/variables/object_variable.h"
 #include "orldapi/variables/records.h"
+#include "orldapi/variables/storage_types.h"
 #include "orldapi/variables/typed_variables.h"
 
 namespace orl {
-using standin::STCONV;
 namespace {
 
 // The letters of the change flags, in bit order.

@@ -10,13 +10,9 @@
 #include "orldapi/core/error.h"
 #include "orldapi/core/value_text.h"
 #include "orldapi/session/kernel.h"
-#include "orldapi/variables/array_variable.h"
-#include "orldapi/variables/conversion_standins.h"
-#include "orldapi/variables/object_variable.h"
+#include "orldapi/util/number_conversions.h"
 
 namespace orl {
-using standin::HEXSTRTOINT;
-using standin::INTTOHEXSTR;
 namespace {
 
 constexpr const char* kHandleMarker = "\\$HANDLE";
@@ -262,21 +258,16 @@ bool STRINGTODBGVARIABLE(const Value& recordText, VariablePtr& var) {
     const std::string letter = text.substr(0, 1);
     const std::string valueText = trim(from(text, 3));
 
-    VariablePtr variable;
-    if (letter == "O") {
-        variable = DBGOBJVARIABLE().New();
-        variable->setHandle(handle);
-    } else if (letter == "A") {
-        variable = DBGARRAYVARIABLE().New();
-        variable->setHandle(handle);
-    } else {
-        variable = DBGVARIABLE().New();
-        variable->setHandle(handle);
-        variable->setValue(valueText);
-    }
-    variable->setName(name);
-    variable->setDataType(letter);
-    var = variable;
+    // The variable is made as createVar makes it for the letter, from a record that holds
+    // the name, the value text, the letter and the handle. So a record's variable shows its
+    // value in every display style of its type, like the variables of lists and evaluations.
+    Value data = Value::newArray(SD_LENGTH);
+    data.set(SD_NAME, name);
+    data.set(SD_VALUE_TEXT, valueText);
+    data.set(SD_TYPE, letter);
+    data.set(SD_STORAGE_TYPE, 0);
+    data.set(SD_HANDLE, handle);
+    var = DBGVariable::createVar(letter, nullptr, data);
     return true;
 }
 

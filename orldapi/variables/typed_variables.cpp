@@ -11,11 +11,9 @@
 #include <sstream>
 
 #include "orldapi/core/value_text.h"
-#include "orldapi/variables/conversion_standins.h"
+#include "orldapi/util/number_conversions.h"
 
 namespace orl {
-using standin::INTTOBINSTR;
-using standin::INTTOHEXSTR;
 namespace {
 
 // Groups the digits of the whole part by the locale's grouping, from the right.

@@ -32,16 +32,28 @@ TEST(HandleText, GarbledTextsNameNoHandle) {
     }
 }
 
-TEST(RecordReader, ReadsARecordIntoAPlainVariable) {
+TEST(RecordReader, ReadsARecordIntoAVariableOfItsType) {
     VariablePtr var;
     ASSERT_TRUE(STRINGTODBGVARIABLE("\\$HANDLE0000001A  tok  nCount  N: 42 ", var));
-    EXPECT_EQ(var->className(), "DBGVariable");
+    EXPECT_EQ(var->className(), "DbgNumericVariable");
     EXPECT_EQ(var->getHandle(), Value(26));
+    EXPECT_EQ(var->getSysData().at(SD_HANDLE_TEXT), Value("\\$HANDLE0000001A"));
     EXPECT_EQ(var->getName(), Value("nCount"));
     EXPECT_EQ(var->getDataType(), Value("N"));
-    EXPECT_EQ(var->getValue(), Value("42"));
-    // The value text is not written into the system data.
-    EXPECT_EQ(var->getValueStr(), Value("NIL"));
+    // The value text reaches the system data, so the value shows in every style.
+    EXPECT_EQ(var->getValue(), Value(42));
+    EXPECT_EQ(var->getValueStr(), Value("42"));
+    var->setVarStyleIndex(3);
+    EXPECT_EQ(var->getValueStr(), Value("0x0000002A"));
+}
+
+TEST(RecordReader, LettersWithoutATypedClassGiveAPlainVariable) {
+    VariablePtr var;
+    ASSERT_TRUE(STRINGTODBGVARIABLE("\\$HANDLE00000002 t bBlock B: {|| 1}", var));
+    EXPECT_EQ(var->className(), "DBGVariable");
+    EXPECT_EQ(var->getValueStr(), Value("{|| 1}"));
+    ASSERT_TRUE(STRINGTODBGVARIABLE("\\$HANDLE00000002 t cMemo M: long text", var));
+    EXPECT_EQ(var->getValue(), Value("long text"));
 }
 
 class RecordReaderTest : public ScriptedKernelTest {};
@@ -52,7 +64,7 @@ TEST_F(RecordReaderTest, ObjectAndArrayRecordsMakeTheirClasses) {
     ASSERT_TRUE(STRINGTODBGVARIABLE("\\$HANDLE0000001A x oCust O: Customer", object));
     EXPECT_NE(std::dynamic_pointer_cast<DBGObjVariable>(object), nullptr);
     EXPECT_EQ(object->getHandle(), Value(26));
-    EXPECT_TRUE(object->getValue().isNil());
+    EXPECT_EQ(object->getSysData().at(SD_VALUE_TEXT), Value("Customer"));
     VariablePtr array;
     ASSERT_TRUE(STRINGTODBGVARIABLE("\\$HANDLE0000001A x aList A: {...}", array));
     EXPECT_NE(std::dynamic_pointer_cast<DBGArrayVariable>(array), nullptr);
@@ -75,7 +87,7 @@ TEST(RecordReader, ShortAndOddRecordsAreReadWithinBounds) {
     VariablePtr var;
     ASSERT_TRUE(STRINGTODBGVARIABLE("\\$HANDLE0000001A N", var));
     EXPECT_EQ(var->getDataType(), Value("N"));
-    EXPECT_EQ(var->getValue(), Value(""));
+    EXPECT_EQ(var->getSysData().at(SD_VALUE_TEXT), Value(""));
     ASSERT_TRUE(STRINGTODBGVARIABLE("\\$HANDLEzzzzzzzz t name C: x", var));
     EXPECT_EQ(var->getHandle(), Value(0));
     EXPECT_EQ(var->getValue(), Value("x"));
