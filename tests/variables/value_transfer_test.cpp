@@ -142,6 +142,7 @@ TEST(SourceLiteral, ValuesWithoutALiteralHaveNone) {
         SCOPED_TRACE(value.typeLetter());
         EXPECT_FALSE(toSourceLiteral(value).has_value());
     }
+    cyclic.asArray()->clear();  // breaks the cycle, so the array is freed
 }
 
 }  // namespace
