@@ -71,6 +71,8 @@ Platform::Platform() : conventions_(PathConventions::posix()) {}
 Platform::~Platform() = default;
 
 bool Platform::hasModuleLoaded(const std::string& moduleName) {
+    // dlopen takes an empty name for the program itself, which is no module of that name.
+    if (moduleName.empty()) return false;
     void* module = dlopen(moduleName.c_str(), RTLD_NOLOAD | RTLD_LAZY);
     if (!module) return false;
     dlclose(module);
