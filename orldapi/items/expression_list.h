@@ -19,9 +19,6 @@ public:
     // 0 or 1; watches that cannot be evaluated are reported as changed (kind 1) and show
     // "(Inaccessible Value)".
     int refresh(Value& changes) override;
-    // A new list of the same class holding a copy of the watch at the position, carried over
-    // as a watch with its get expression and set template.
-    std::shared_ptr<DBGVariableList> detachVarToList(std::size_t position) override;
     std::string toString() const override;
     std::string className() const override;
 
@@ -30,9 +27,12 @@ protected:
                                                       const Value& setTemplate = {});
     // Fills the snapshot by evaluating every watch again; answers 1.
     Value refreshVarList(Value& snapshot, const Value& refreshType) override;
-    // Applies the evaluated snapshot; a watch whose type changed takes the new record itself.
-    int refreshCollVars(const Value& snapshot, Value& changes) override;
     std::shared_ptr<DBGVariableList> newListOfSameClass() const override;
+    // A detached watch is carried over as a watch, with its get expression and set template.
+    VariablePtr detachedCopy(const VariablePtr& variable) const override;
+    // A watch whose data type changed takes the new record itself and stays a watch.
+    VariablePtr replaceForTypeChange(std::size_t position, const VariablePtr& current,
+                                     const Value& record) override;
 };
 
 ORLDAPI_API const ClassOf<DbgExpressionList>& DBGEXPRESSIONLIST();
