@@ -30,18 +30,17 @@ void DbgExpression::init(std::shared_ptr<DebugAPI> owner, const Value& data) {
 std::shared_ptr<DbgExpression> DbgExpression::create() {
     refresh(loadValue());
     setChanged(0);
-    return std::dynamic_pointer_cast<DbgExpression>(weak_from_this().lock());
+    return std::dynamic_pointer_cast<DbgExpression>(selfPtr());
 }
 
 bool DbgExpression::refresh(const Value& data) { return DBGVariable::refresh(data); }
 
 std::shared_ptr<DbgExpression> DbgExpression::convert() const {
     auto converted = DBGEXPRESSION().New(oOwner);
-    const auto self = std::const_pointer_cast<DBGItem>(weak_from_this().lock());
-    if (const auto variable = std::dynamic_pointer_cast<DBGVariable>(self)) {
-        converted->setVar(variable);
+    if (const VariablePtr self = selfPtr()) {
+        converted->setVar(self);
     } else {
-        converted->setSysData(aSysData);
+        converted->setSysData(aSysData);  // not held by a shared pointer: the data alone
     }
     return converted;
 }
@@ -120,14 +119,7 @@ bool DbgExpression::modify(const Value& text, const Value&, Value& error) {
 
 std::string DbgExpression::className() const { return "DbgExpression"; }
 
-std::shared_ptr<Object> DbgExpression::deepCopy() const {
-    auto copy = std::make_shared<DbgExpression>();
-    copyStateInto(*copy);
-    copy->cGetExpr = orl::deepCopy(cGetExpr);
-    copy->cSetExpr = orl::deepCopy(cSetExpr);
-    copy->lReadAfterWrite = lReadAfterWrite;
-    return copy;
-}
+std::shared_ptr<Object> DbgExpression::deepCopy() const { return deepCopyOf(*this); }
 
 ORL_CLASS_FUNCTION(DBGEXPRESSION, DbgExpression, "DbgExpression")
 

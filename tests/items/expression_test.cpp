@@ -293,5 +293,21 @@ TEST_F(WatchTest, DetachingCarriesTheWatchOver) {
     EXPECT_TRUE(expressionAt(copy, 1)->getSetExpr({"1"}).isNil());
 }
 
+TEST_F(WatchTest, ACloneIsAnIndependentWatch) {
+    answer("a", "N", "1");
+    const auto watch = DBGEXPRESSION().New();
+    watch->setGetExpr("a");
+    watch->setSetExpr("a := \\$%1");
+    watch->create();
+    const auto clone = CLONE(Value(watch)).as<DbgExpression>();
+    ASSERT_TRUE(clone);
+    EXPECT_NE(clone, watch);
+    EXPECT_EQ(clone->getGetExpr(), Value("a"));
+    EXPECT_EQ(clone->getSetExpr({"2"}), Value("a := 2"));
+    EXPECT_EQ(clone->getValue(), Value(1));
+    clone->getSysData().set(SD_VALUE_TEXT, "changed");
+    EXPECT_EQ(watch->getSysData().at(SD_VALUE_TEXT), Value("1"));
+}
+
 }  // namespace
 }  // namespace orl::test
