@@ -7,6 +7,7 @@
 #include "orldapi/context/thread.h"
 #include "orldapi/context/thread_list.h"
 #include "orldapi/context/work_area.h"
+#include "orldapi/context/work_area_list.h"
 #include "orldapi/core/class_object.h"
 #include "orldapi/core/date.h"
 #include "orldapi/core/deep_copy.h"

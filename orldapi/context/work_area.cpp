@@ -1,19 +1,31 @@
-// work_area (placeholder answers until this part is built).
+// DBGWorkArea: reading and setting the fields of a work area's system data.
 #include "orldapi/context/work_area.h"
 
 namespace orl {
 
-void DBGWorkArea::init(std::shared_ptr<DebugAPI> owner, const Value& data) {
-    DBGVariable::init(owner, data);
-}
-bool DBGWorkArea::setCurrent(bool) { return false; }
-Value DBGWorkArea::getCurrent() const { return {}; }
-Value DBGWorkArea::getAlias() const { return {}; }
-Value DBGWorkArea::getSelect() const { return {}; }
-std::string DBGWorkArea::className() const { return "DBGWorkArea"; }
-std::shared_ptr<Object> DBGWorkArea::deepCopy() const {
-    return std::make_shared<DBGWorkArea>(*this);
-}
 ORL_CLASS_FUNCTION(DBGWORKAREA, DBGWorkArea, "DBGWorkArea")
+
+void DBGWorkArea::init(std::shared_ptr<DebugAPI> owner, const Value& data) {
+    DBGVariable::init(std::move(owner), data);
+}
+
+bool DBGWorkArea::setCurrent(bool isCurrent) {
+    aSysData.set(WA_CURRENT, isCurrent);
+    return true;
+}
+
+Value DBGWorkArea::getCurrent() const { return aSysData.at(WA_CURRENT); }
+
+Value DBGWorkArea::getAlias() const { return aSysData.at(WA_ALIAS); }
+
+Value DBGWorkArea::getSelect() const { return aSysData.at(WA_SELECT); }
+
+bool DBGWorkArea::getValid() const { return DBGItem::getValid(); }
+
+void DBGWorkArea::setValid(bool isValid) { DBGItem::setValid(isValid); }
+
+std::string DBGWorkArea::className() const { return "DBGWorkArea"; }
+
+std::shared_ptr<Object> DBGWorkArea::deepCopy() const { return deepCopyOf(*this); }
 
 }  // namespace orl

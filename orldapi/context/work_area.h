@@ -7,9 +7,10 @@
 namespace orl {
 
 // Fields of a work area's system data.
-inline constexpr std::size_t WA_SELECT = 1;   // the work area's number, as text
+inline constexpr std::size_t WA_SELECT = 1;  // the work area's number, as text
 inline constexpr std::size_t WA_ALIAS = 2;
-inline constexpr std::size_t WA_TYPE = 3;     // "WA"
+inline constexpr std::size_t WA_TYPE = 3;  // "WA"
+inline constexpr std::size_t WA_STORAGE_TYPE = 4;
 inline constexpr std::size_t WA_CHANGED = 5;
 inline constexpr std::size_t WA_CURRENT = 6;  // true for the current work area
 inline constexpr std::size_t WA_LENGTH = 10;
@@ -22,6 +23,12 @@ public:
     virtual Value getCurrent() const;
     virtual Value getAlias() const;
     virtual Value getSelect() const;
+
+    // A work area keeps its current-area flag where other variables keep their validity,
+    // so its validity is the item's own: valid from init until destroy, whether current
+    // or not.
+    bool getValid() const override;
+    void setValid(bool isValid) override;
 
     std::string className() const override;
     std::shared_ptr<Object> deepCopy() const override;
