@@ -30,6 +30,7 @@ public:
     // Loads the matching variables from the kernel and appends them; answers their number.
     virtual long add(const Value& name, const Value& storageType);
     // 0 nothing changed, 1 changed in place ({position, kind} appended to changes), 2 rebuilt.
+    using DBGList::refresh;
     int refresh(Value& changes) override;
     using DBGList::getItems;
     // The display row of the variable at the position; NIL when there is none.
@@ -102,6 +103,7 @@ public:
     using DBGVariableList::add;
     virtual std::shared_ptr<DbgExploadedVar> add(const VariablePtr& explodedVariable,
                                                  const VariablePtr& originalVariable);
+    using DBGVariableList::refresh;
     int refresh(Value& changes) override;
     std::string className() const override;
 
