@@ -312,7 +312,10 @@ TEST_F(VariableListTest, SaveAndRestoreRoundTrip) {
     const auto restored = DBGVariableList::restore(session, saved);
     EXPECT_EQ(restored->className(), "DBGVariableList");
     EXPECT_EQ(kernel->count("_DBGGETVARLIST"), 2);
-    EXPECT_EQ(restored->toString(), list->toString());
+    // Each entry is looked up afresh; the saved context is not read back.
+    EXPECT_EQ(restored->toString(),
+              "Name Dtype SType Value Mod Handle;nA  N  local  1  NIL  11;"
+              "cB  C  private  x  NIL  12;Sum:2");
     EXPECT_EQ(valueToText(restored->save()),
               valueToText(Value::array(
                   {Value::array({"nA", 1, Value{}}), Value::array({"cB", 8, Value{}})})));
@@ -341,10 +344,17 @@ TEST_F(VariableListTest, TextForms) {
     auto empty = DBGVARIABLELIST().New(session);
     EXPECT_EQ(empty->toString(), "Name Dtype SType Value Mod Handle;Sum:0");
     auto list = loadedList();
-    EXPECT_EQ(list->toString(), "Name Dtype SType Value Mod Handle;" +
-                                    list->getVariable(1)->toString() +
-                                    list->getVariable(2)->toString() + "Sum:2");
-    EXPECT_EQ(valueToText(list->getItems(2)), valueToText(list->getVariable(2)->getAsArray()));
+    kernel->refreshHandler = [](Value& records, const Value&) {
+        setFlags(records, 2, CHG_VALUE, "y");
+        return Value(0);
+    };
+    list->refresh();
+    list->getVariable(1)->destroy();
+    EXPECT_EQ(list->toString(),
+              "Name Dtype SType Value Mod Handle;nA  <variable out of scope> !!!;"
+              "cB  C  local  y  NIL  12 !!!;Sum:2");
+    EXPECT_EQ(valueToText(list->getItems(2)),
+              valueToText(Value::array({"cB", "y", "C", "local", "v", ".T."})));
     EXPECT_TRUE(list->getItems(3).isNil());
     EXPECT_TRUE(list->getItems(0).isNil());
 }
