@@ -81,6 +81,12 @@ TEST_F(VariableListTest, AddOfNothingOrGarbageKeepsTheVariables) {
     EXPECT_EQ(list->add("bad*", 1), 0);  // an array without records
     EXPECT_EQ(list->count(), 2u);
     EXPECT_EQ(valueTexts(*list), "1|x");
+    // A short record still names a variable; the missing fields take their defaults.
+    kernel->varLists["short"] = Value::array({Value::array({"s"})});
+    EXPECT_EQ(list->add("short", 1), 1);
+    EXPECT_EQ(list->getVariable(3)->getName(), Value("s"));
+    EXPECT_TRUE(list->getVariable(3)->getValid());
+    EXPECT_EQ(list->refresh(), 0);
 }
 
 TEST_F(VariableListTest, RefreshTypeCarriesTheAutoLoadBitOnlyInAutoLoadMode) {
