@@ -2,33 +2,22 @@
 // fetched by range as variables, and its explosion into a list of those elements.
 #include "orldapi/variables/array_variable.h"
 
-#include "orldapi/core/deep_copy.h"
 #include "orldapi/core/value_text.h"
 #include "orldapi/items/variable_list.h"
 #include "orldapi/session/kernel.h"
+#include "orldapi/variables/typed_variables.h"
 
 namespace orl {
 namespace {
 
 // Value texts longer than this are replaced by the length in the default styles.
 constexpr std::size_t LONG_VALUE_TEXT = 32;
-constexpr int STYLE_USER = 64;
 // The length is read from the typed answer "N: 42" starting at this character.
 constexpr std::size_t LENGTH_TEXT_START = 3;
 
 std::string namePart(const Value& name) {
     if (name.isString()) return name.asString();
     return name.isNil() ? std::string() : valueToText(name);
-}
-
-VariablePtr selfOf(DBGVariable& variable) {
-    return std::static_pointer_cast<DBGVariable>(variable.shared_from_this());
-}
-
-// The variable the elements descend from: the array's own original, or the array itself.
-VariablePtr originalOf(DBGVariable& variable) {
-    VariablePtr original = variable.getOriginal();
-    return original ? original : selfOf(variable);
 }
 
 }  // namespace
@@ -44,7 +33,7 @@ void DBGArrayVariable::init(std::shared_ptr<DebugAPI> owner, const Value& data) 
 
 Value DBGArrayVariable::getValueStr() const {
     const Value text = DBGVariable::getValueStr();
-    if (oRepr->style == STYLE_USER) return text;
+    if (oRepr->style == DEBUG_STYLE_USER) return text;
     if (text.isString() && text.asString().size() > LONG_VALUE_TEXT)
         return "Array Len=" + numberToText(static_cast<double>(length));
     return text;
@@ -61,7 +50,7 @@ std::optional<VariableVector> DBGArrayVariable::getElements() {
 
     const Value arrayPath = aSysData.at(SD_PATH);
     const std::string arrayName = namePart(aSysData.at(SD_NAME));
-    const VariablePtr arrayOriginal = originalOf(*this);
+    const VariablePtr arrayOriginal = getOriginal();
     elements.reserve(records.len());
     for (std::size_t index = 1; index <= records.len(); ++index) {
         Value record = records.at(index);
@@ -104,14 +93,14 @@ long DBGArrayVariable::getLength(const Value& recompute) {
 Value DBGArrayVariable::setHandle(const Value& handle) {
     DBGVariable::setHandle(handle);
     length = getLength();
-    return Value(shared_from_this());
+    return Value(selfPtr());
 }
 
 std::shared_ptr<DbgExploadedVar> DBGArrayVariable::explode(const Value& first, const Value& count) {
     if (!first.isNil() && !count.isNil()) setRange(first, count);
     getLength();
     const auto list = DBGEXPLOADEDVAR().New(getOwner());
-    list->add(selfOf(*this), originalOf(*this));
+    list->add(selfPtr(), getOriginal());
     return list;
 }
 
@@ -131,11 +120,6 @@ bool DBGArrayVariable::refresh(const Value& data) {
 
 std::string DBGArrayVariable::className() const { return "DBGArrayVariable"; }
 
-std::shared_ptr<Object> DBGArrayVariable::deepCopy() const {
-    auto copy = std::make_shared<DBGArrayVariable>(*this);
-    copyStateInto(*copy);
-    copy->aPath = orl::deepCopy(aPath);
-    return copy;
-}
+std::shared_ptr<Object> DBGArrayVariable::deepCopy() const { return deepCopyOf(*this); }
 
 }  // namespace orl

@@ -6,24 +6,13 @@
 #include "orldapi/items/variable_list.h"
 #include "orldapi/session/kernel.h"
 #include "orldapi/variables/records.h"
+#include "orldapi/variables/storage_types.h"
+#include "orldapi/variables/typed_variables.h"
 
 namespace orl {
 namespace {
 
-constexpr int STYLE_DECOMPOSED = 32;
-constexpr int STYLE_USER = 64;
-constexpr int STORAGE_MEMBER = 64;
 constexpr const char* SUPER_CLASS_HEADER = "Super Classes";
-
-VariablePtr selfOf(DBGVariable& variable) {
-    return std::static_pointer_cast<DBGVariable>(variable.shared_from_this());
-}
-
-// The variable the members descend from: the object's own original, or the object itself.
-VariablePtr originalOf(DBGVariable& variable) {
-    VariablePtr original = variable.getOriginal();
-    return original ? original : selfOf(variable);
-}
 
 // Gives a kernel container back when it goes out of scope, so every container the library
 // asks for is released exactly once.
@@ -55,9 +44,9 @@ void DBGObjVariable::init(std::shared_ptr<DebugAPI> owner, const Value& data) {
 Value DBGObjVariable::getValueStr() const {
     if (!getValid()) return {};
     switch (oRepr->style) {
-        case STYLE_DECOMPOSED:
+        case DEBUG_STYLE_DECOMPOSED:
             return {};
-        case STYLE_USER:
+        case DEBUG_STYLE_USER:
             return valueToText(callMethodPrivate("debugPrint"));
         default:
             return "Object of Class " + valueToText(getClassName());
@@ -115,17 +104,13 @@ std::optional<VariableVector> DBGObjVariable::getElements() {
 
 std::shared_ptr<DbgExploadedVar> DBGObjVariable::explode(const Value&, const Value&) {
     const auto list = DBGEXPLOADEDVAR().New(getOwner());
-    list->add(selfOf(*this), originalOf(*this));
+    list->add(selfPtr(), getOriginal());
     return list;
 }
 
 std::string DBGObjVariable::className() const { return "DBGObjVariable"; }
 
-std::shared_ptr<Object> DBGObjVariable::deepCopy() const {
-    auto copy = std::make_shared<DBGObjVariable>(*this);
-    copyStateInto(*copy);
-    return copy;
-}
+std::shared_ptr<Object> DBGObjVariable::deepCopy() const { return deepCopyOf(*this); }
 
 long DBGObjVariable::_dbgReadMembers(const Value& objectHandle,
                                      std::optional<VariableVector>& members, long level) {
@@ -178,7 +163,7 @@ VariablePtr DBGObjVariable::memberFromLine(const std::string& handleText, const 
     data.set(SD_NAME, name);
     data.set(SD_VALUE_TEXT, valueText);
     data.set(SD_TYPE, letter);
-    data.set(SD_STORAGE_TYPE, STORAGE_MEMBER);
+    data.set(SD_STORAGE_TYPE, ST_MEMBER);
     data.set(SD_PARENT, aSysData);
     data.set(SD_CONTEXT, aSysData.at(SD_CONTEXT));
 
@@ -186,7 +171,7 @@ VariablePtr DBGObjVariable::memberFromLine(const std::string& handleText, const 
     if (!member) return nullptr;
     // Sets the handle and its handle text (and, for an array, asks for its length).
     member->setHandle(_DBGSTRHANDLETONUM(handleText));
-    member->setOriginal(originalOf(*this));
+    member->setOriginal(getOriginal());
     return member;
 }
 
