@@ -8,6 +8,8 @@ ORL_CLASS_FUNCTION(DBGVARREPRESENTATION, DbgVarRepresentation, "DbgVarRepresenta
 // The fields start as a new variable needs them; init has nothing to add.
 void DbgVarRepresentation::init() {}
 
+void DbgVarRepresentation::INITCLASS() { DBGVARREPRESENTATION(); }
+
 std::string DbgVarRepresentation::className() const { return "DbgVarRepresentation"; }
 
 std::shared_ptr<Object> DbgVarRepresentation::deepCopy() const {

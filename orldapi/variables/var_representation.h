@@ -12,6 +12,7 @@ namespace orl {
 class ORLDAPI_API DbgVarRepresentation : public Object {
 public:
     virtual void init();
+    static void INITCLASS();
 
     int style = 1;      // display style code
     int typecast = 1;   // chosen type cast; not read by the library
