@@ -11,16 +11,22 @@ namespace orl {
 
 // The handle text "\$HANDLE" + eight hexadecimal digits.
 ORLDAPI_API std::string HANDLETOSTR(const Value& handle);
+// The handle of a handle text; 0 when the text after the marker is not one to eight
+// hexadecimal digits (a garbled text names no handle).
 ORLDAPI_API Value _DBGSTRHANDLETONUM(const Value& handleText);
 
-// Reads one variable record text; true (and var set) when it was a record.
+// Reads one variable record text; true (and var set) when it was a record. The variable is of
+// the class createVar picks for its type letter and holds the name, the value text (in its
+// system data, converted in its value) and the handle. A record without "\$HANDLE" or without
+// a type letter is not read.
 bool STRINGTODBGVARIABLE(const Value& recordText, VariablePtr& var);
 // One variable per readable record among the first count, with the application handle.
 ORLDAPI_API VariableVector STRINGARRAYTODBGVARARRAY(const Value& records, const Value& count,
                                                     const Value& appHandle);
 
 // Evaluates the text in the stopped debuggee and writes value text, type letter, change
-// flags and validity into sysData; on failure error receives an error object.
+// flags and validity into sysData; on failure error receives an error object. An expression
+// that is not a text and an empty or non-text answer of the kernel are failures as well.
 ORLDAPI_API bool _DBGEXECUTEMACROSTR(const Value& text, Value& sysData, Value& error);
 bool _DBGEXECUTEMACROSTR(const Value& text, Value& sysData);
 

@@ -69,6 +69,10 @@ TEST_F(RecordReaderTest, ObjectAndArrayRecordsMakeTheirClasses) {
     ASSERT_TRUE(STRINGTODBGVARIABLE("\\$HANDLE0000001A x aList A: {...}", array));
     EXPECT_NE(std::dynamic_pointer_cast<DBGArrayVariable>(array), nullptr);
     EXPECT_EQ(array->getDataType(), Value("A"));
+    // The array's length is asked of the debuggee.
+    EXPECT_EQ(kernel->macroLog, std::vector<std::string>{"Len(\\$HANDLE0000001A)"});
+    EXPECT_EQ(std::dynamic_pointer_cast<DBGArrayVariable>(array)->getLength(), 3);
+    EXPECT_EQ(object->getValueStr(), Value("Object of Class Customer"));
 }
 
 TEST(RecordReader, UnreadableRecordsLeaveTheVariableAlone) {
