@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the library and runs the whole test suite in every configuration:
 # g++ (normal), clang (normal) and g++ with AddressSanitizer + UndefinedBehaviorSanitizer.
-# Then installs the library and builds a consumer against the installed package.
-# Fails on any build error, warning, test failure or sanitizer report.
+# Then installs the library and builds a consumer against the installed package, and runs
+# every fuzz target for a short time (FUZZ_SECONDS each, default 5).
+# Fails on any build error, warning, test failure, sanitizer report or fuzz finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,4 +17,5 @@ for preset in default clang sanitize; do
 done
 echo "=== package: install, then build and run a consumer against the installed tree"
 ./scripts/check_package.sh
+./scripts/fuzz.sh "${FUZZ_SECONDS:-5}"
 echo "=== all configurations passed"
