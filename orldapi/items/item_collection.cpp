@@ -35,12 +35,12 @@ std::size_t DbgItemCollection::add(ItemPtr element) {
 
 std::size_t DbgItemCollection::len() const { return aElements ? aElements->size() : 0; }
 
-bool DbgItemCollection::remove(const ItemPtr& element, bool removeAll) {
+bool DbgItemCollection::remove(const ItemPtr& element, bool lRemAll) {
     for (;;) {
         const auto found = std::find(aElements->begin(), aElements->end(), element);
         if (found == aElements->end()) break;
         removeByIndex(static_cast<std::size_t>(found - aElements->begin()) + 1);
-        if (!removeAll) break;
+        if (!lRemAll) break;
     }
     return true;
 }
@@ -129,12 +129,7 @@ std::shared_ptr<DbgItemCollection> DbgItemCollection::clone() const {
 }
 
 std::shared_ptr<DbgItemCollection> DbgItemCollection::clear() {
-    const ItemVector elements = *aElements;
-    for (const auto& element : elements)
-        if (element) element->destroy();
-    aElements->clear();
-    resetLookup();
-    return weak_from_this().lock();
+    return DbgItemCollection::destroy(true);
 }
 
 std::string DbgItemCollection::className() const { return "DbgItemCollection"; }

@@ -31,8 +31,8 @@ public:
     virtual std::shared_ptr<DbgItemCollection> destroy(bool destroyElements);
     virtual std::size_t add(ItemPtr element);
     virtual std::size_t len() const;
-    // Removes the first element that is the given object (every one with removeAll).
-    virtual bool remove(const ItemPtr& element, bool removeAll = false);
+    // Removes the first element that is the given object (every one with lRemAll).
+    virtual bool remove(const ItemPtr& element, bool lRemAll = false);
     virtual bool removeByIndex(std::size_t position);
     // Advances the caller's cursor: 0 (or a fresh cursor) starts a pass; false
     // ends it and sets the cursor back to 0.

@@ -43,10 +43,12 @@ public:
     Platform();
     virtual ~Platform();
 
-    // Whether the process that hosts the library has a module of that name loaded.
+    // Whether the process that hosts the library has a module of that name loaded
+    // (GetModuleHandleA on Windows, dlopen with RTLD_NOLOAD here).
     virtual bool hasModuleLoaded(const std::string& moduleName);
+    // The host's own process id (GetCurrentProcessId on Windows).
     virtual long currentProcessId();
-    // The process that owns a window; 0 when unknown.
+    // The process that owns a window; 0 when unknown (GetWindowThreadProcessId on Windows).
     virtual long windowProcessId(const Value& windowHandle);
     virtual std::string operatingSystemName();
     // The system's message text for an error number.
