@@ -8,12 +8,14 @@
 
 #include "kernel_fixture.h"
 #include "orldapi/orldapi.h"
+#include "system_data_records.h"
 #include "temp_dir.h"
 
 namespace orl {
 namespace {
 
 using test::ScriptedKernel;
+using test::sysRecord;
 
 // A session with a program loaded and stopped at customers.prg(25).
 class Tour : public test::ScriptedKernelTest {
@@ -105,22 +107,11 @@ TEST_F(Tour, StopHandling) {
     EXPECT_EQ(session->handle, Value(0));
 }
 
-Value localRecord(const std::string& name, const std::string& text, const std::string& letter,
-                  long handle) {
-    Value data = Value::newArray(SD_LENGTH);
-    data.set(SD_NAME, name);
-    data.set(SD_VALUE_TEXT, text);
-    data.set(SD_TYPE, letter);
-    data.set(SD_STORAGE_TYPE, ST_LOCAL);
-    data.set(SD_HANDLE, handle);
-    return data;
-}
-
 TEST_F(Tour, VariablesAndStyles) {
     const auto session = loadedSession();
     kernel->locals = Value::array({"\\$HANDLE00000011 L0 nCount N: 42"});
-    kernel->varLists["*"] = Value::array(
-        {localRecord("nCount", "42", "N", 0x11), localRecord("aItems", "{1, 2}", "A", 0x14)});
+    kernel->varLists["*"] = Value::array({sysRecord("nCount", "42", "N", ST_LOCAL, 0x11),
+                                          sysRecord("aItems", "{1, 2}", "A", ST_LOCAL, 0x14)});
     kernel->macroAnswers["Len(\\$HANDLE00000014)"] = "N: 2";
     kernel->elementsHandler = [](const Value&, const Value&, const Value&) {
         return Value::array({Value::array({"[1]", "1", "N"}), Value::array({"[2]", "2", "N"})});
@@ -160,7 +151,7 @@ TEST_F(Tour, VariablesAndStyles) {
 
 TEST_F(Tour, ListsAndRefresh) {
     const auto session = loadedSession();
-    kernel->varLists["*"] = Value::array({localRecord("nCount", "42", "N", 0x11)});
+    kernel->varLists["*"] = Value::array({sysRecord("nCount", "42", "N", ST_LOCAL, 0x11)});
     auto locals = DBGADAPTEDVARLIST().New(session);
     locals->add("*", ST_LOCAL);
     session->stepOver();
@@ -229,7 +220,7 @@ TEST_F(Tour, ThreadsAndStack) {
 
 TEST_F(Tour, Commands) {
     const auto session = loadedSession();
-    kernel->varLists["cust"] = Value::array({localRecord("cust", "Miller", "C", 0x31)});
+    kernel->varLists["cust"] = Value::array({sysRecord("cust", "Miller", "C", ST_LOCAL, 0x31)});
     DbgCommand::oneShot = nullptr;
     // [readme:commands]
     auto command = orl::DbgCommand::getDefault(session);    // one shared command line

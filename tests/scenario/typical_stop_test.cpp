@@ -6,32 +6,20 @@
 
 #include "kernel_fixture.h"
 #include "orldapi/orldapi.h"
+#include "system_data_records.h"
 #include "temp_dir.h"
 
 namespace orl {
 namespace {
 
 using test::ScriptedKernel;
+using test::sysRecord;
 
 const char* const kSource = "customers.prg";
 
 std::string row(const Value& items) { return valueToText(items); }
 
 std::string row(std::initializer_list<Value> texts) { return valueToText(Value::array(texts)); }
-
-// A kernel variable record in the system-data layout, as the kernel's list lookup gives it.
-Value record(const std::string& name, const std::string& valueText, const std::string& letter,
-             int storageType, long handle) {
-    Value data = Value::newArray(SD_LENGTH);
-    data.set(SD_NAME, name);
-    data.set(SD_VALUE_TEXT, valueText);
-    data.set(SD_TYPE, letter);
-    data.set(SD_STORAGE_TYPE, storageType);
-    data.set(SD_CHANGED, 0);
-    data.set(SD_VALID, true);
-    data.set(SD_HANDLE, handle);
-    return data;
-}
 
 // The element records that the kernel gives for a range of an array.
 Value element(const std::string& name, const std::string& valueText, const std::string& letter) {
@@ -57,10 +45,10 @@ protected:
             "\\$HANDLE00000015 L3 oCust O: Customer",
         });
         kernel->varLists["*"] = Value::array({
-            record("nCount", "42", "N", ST_LOCAL, 0x11),
-            record("dBorn", "19841224", "D", ST_LOCAL, 0x13),
-            record("aItems", "{1, \"two\", .T.}", "A", ST_LOCAL, 0x14),
-            record("oCust", "Customer", "O", ST_LOCAL, 0x15),
+            sysRecord("nCount", "42", "N", ST_LOCAL, 0x11),
+            sysRecord("dBorn", "19841224", "D", ST_LOCAL, 0x13),
+            sysRecord("aItems", "{1, \"two\", .T.}", "A", ST_LOCAL, 0x14),
+            sysRecord("oCust", "Customer", "O", ST_LOCAL, 0x15),
         });
         kernel->elementsHandler = [](const Value&, const Value& start, const Value& count) {
             const Value all = Value::array(
