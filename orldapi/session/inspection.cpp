@@ -8,6 +8,7 @@
 #include "orldapi/session/kernel.h"
 #include "orldapi/variables/dbg_variable.h"
 #include "orldapi/variables/records.h"
+#include "orldapi/variables/storage_types.h"
 
 namespace orl {
 namespace {
@@ -80,13 +81,23 @@ std::string classMethodText(const Value& classText, const Value& method, const V
            ARRAYPARAM2STR(arguments) + ")";
 }
 
+// The kernel's records carry no storage type; the session knows which storage class it
+// read, so a variable without one is given that class and its row names it.
+VariableVector ofStorageClass(VariableVector variables, int code) {
+    for (const VariablePtr& variable : variables)
+        if (variable && variable->getStorageType().asNumber() == 0) variable->setStorageType(code);
+    return variables;
+}
+
 // Privates, publics and fields come as one record list text, from which the hidden records
 // are left out.
-VariableVector readPrivatePublic(const Value& handle, int selector) {
+VariableVector readPrivatePublic(const Value& handle, int selector, int storageClass) {
     Value text;
     if (!debugKernel()->_DBGREADPRIVATEPUBLIC(handle, text, selector).isTrue()) return {};
     const Value records = text.isString() ? splitRecords(text.asString()) : Value::array();
-    return STRINGARRAYTODBGVARARRAY(records, static_cast<double>(records.len()), handle);
+    return ofStorageClass(
+        STRINGARRAYTODBGVARARRAY(records, static_cast<double>(records.len()), handle),
+        storageClass);
 }
 
 }  // namespace
@@ -95,21 +106,27 @@ VariableVector DebugAPI::getLocalVariables() {
     Value records = Value::array();
     Value count;
     if (!debugKernel()->_DBGREADLOCALS(handle, records, count).isTrue()) return {};
-    return STRINGARRAYTODBGVARARRAY(records, count, handle);
+    return ofStorageClass(STRINGARRAYTODBGVARARRAY(records, count, handle), ST_LOCAL);
 }
 
 VariableVector DebugAPI::getStaticVariables() {
     Value records = Value::array();
     Value count;
     if (!debugKernel()->_DBGREADSTATICS(handle, records, count).isTrue()) return {};
-    return STRINGARRAYTODBGVARARRAY(records, count, handle);
+    return ofStorageClass(STRINGARRAYTODBGVARARRAY(records, count, handle), ST_STATIC);
 }
 
-VariableVector DebugAPI::getPrivateVariables() { return readPrivatePublic(handle, kReadPrivates); }
+VariableVector DebugAPI::getPrivateVariables() {
+    return readPrivatePublic(handle, kReadPrivates, ST_PRIVATE);
+}
 
-VariableVector DebugAPI::getPublicVariables() { return readPrivatePublic(handle, kReadPublics); }
+VariableVector DebugAPI::getPublicVariables() {
+    return readPrivatePublic(handle, kReadPublics, ST_PUBLIC);
+}
 
-VariableVector DebugAPI::getFieldVariables() { return readPrivatePublic(handle, kReadFields); }
+VariableVector DebugAPI::getFieldVariables() {
+    return readPrivatePublic(handle, kReadFields, ST_FIELD);
+}
 
 VariablePtr DebugAPI::executeMacro(const Value& expression) {
     Value errorText;

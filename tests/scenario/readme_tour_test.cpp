@@ -139,7 +139,7 @@ TEST_F(Tour, VariablesAndStyles) {
         show(rows.at(i));  // {"aItems[1]", "1", "N", "local", "", ".T."}, ...
     // [/readme]
     const std::vector<std::string> expected = {
-        "{\"nCount\", \"42\", \"N\", \"unknown\", \"\", \".T.\"}",
+        "{\"nCount\", \"42\", \"N\", \"local\", \"\", \".T.\"}",
         "{\"DEBUG_STYLE_DEFAULT\", \"DEBUG_STYLE_LOCALIZED\", \"DEBUG_STYLE_HEXADECIMAL\", "
         "\"DEBUG_STYLE_BIT\"}",
         "0x0000002A",

@@ -142,9 +142,9 @@ TEST_F(TypicalStop, FromBreakpointsToUnload) {
     const auto elements = locals[2]->explode();
     ASSERT_NE(elements, nullptr);
     ASSERT_EQ(elements->count(), 3u);
-    EXPECT_EQ(row(elements->getItems(1)), row({"aItems[1]", "1", "N", "unknown", "", ".T."}));
-    EXPECT_EQ(row(elements->getItems(2)), row({"aItems[2]", "two", "C", "unknown", "", ".T."}));
-    EXPECT_EQ(row(elements->getItems(3)), row({"aItems[3]", ".T.", "L", "unknown", "", ".T."}));
+    EXPECT_EQ(row(elements->getItems(1)), row({"aItems[1]", "1", "N", "local", "", ".T."}));
+    EXPECT_EQ(row(elements->getItems(2)), row({"aItems[2]", "two", "C", "local", "", ".T."}));
+    EXPECT_EQ(row(elements->getItems(3)), row({"aItems[3]", ".T.", "L", "local", "", ".T."}));
     EXPECT_EQ(row(elements->getVariable(2)->getPath()), row({2}));
 
     // The object explored member by member.

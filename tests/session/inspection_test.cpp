@@ -66,6 +66,27 @@ TEST_F(InspectionTest, RecordListTextsAreCutAndHiddenRecordsLeftOut) {
     EXPECT_TRUE(api->getPrivateVariables().empty());
 }
 
+TEST_F(InspectionTest, EveryVariableNamesTheStorageClassItWasReadFrom) {
+    const std::string record = "\\$HANDLE00000001 t nA N: 1";
+    kernel->locals = Value::array({record});
+    kernel->statics = Value::array({record});
+    kernel->privatePublicTexts = {{1, record}, {2, record}, {3, record}};
+    const struct {
+        const char* storageClass;
+        VariableVector (DebugAPI::*read)();
+    } cases[] = {
+        {"local", &DebugAPI::getLocalVariables},     {"static", &DebugAPI::getStaticVariables},
+        {"private", &DebugAPI::getPrivateVariables}, {"public", &DebugAPI::getPublicVariables},
+        {"field", &DebugAPI::getFieldVariables},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storageClass);
+        const VariableVector variables = ((*api).*c.read)();
+        ASSERT_EQ(variables.size(), 1u);
+        EXPECT_EQ(variables[0]->getAsArray().at(4), Value(c.storageClass));
+    }
+}
+
 TEST_F(InspectionTest, ExecuteMacroGivesTheExpressionResult) {
     kernel->macroAnswers["nCount * 2"] = ScriptedKernel::typed("N", "84");
     const auto result = api->executeMacro("nCount * 2");
