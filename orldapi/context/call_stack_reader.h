@@ -24,7 +24,8 @@ std::vector<std::string> splitCallStackText(const std::string& text);
 
 // Reads the call stack of the application handle from the kernel and resolves its entries,
 // in the kernel's order; no entries when the kernel does not answer true. Files and their
-// procedures are read from the session at most once per call.
+// procedures are read from the session at most once per stop: the session keeps them until
+// its next run or step command (or another program, or another source path).
 std::vector<CallStackEntry> readCallStack(DebugAPI& session, const Value& appHandle);
 
 }  // namespace orl

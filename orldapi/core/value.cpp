@@ -128,14 +128,16 @@ std::shared_ptr<orl::CodeBlock> Value::asCodeBlock() const {
     return nullptr;
 }
 
+// Reads look at the array in place: no shared pointer is copied for a field read, which the
+// record-heavy parts of the library do for every field of every variable.
 std::size_t Value::len() const {
-    const auto array = asArray();
-    return array ? array->len() : 0;
+    const auto* array = std::get_if<std::shared_ptr<orl::Array>>(&data_);
+    return array ? (*array)->len() : 0;
 }
 
 Value Value::at(std::size_t pos) const {
-    const auto array = asArray();
-    return array ? array->get(pos) : Value{};
+    const auto* array = std::get_if<std::shared_ptr<orl::Array>>(&data_);
+    return array ? (*array)->get(pos) : Value{};
 }
 
 bool Value::set(std::size_t pos, Value value) {

@@ -1,9 +1,16 @@
 // DBGItem: ownership by a session and the copied application handle.
 #include "orldapi/items/dbg_item.h"
 
+#include <atomic>
+
 #include "orldapi/session/debug_api.h"
 
 namespace orl {
+namespace {
+
+std::atomic<std::uint64_t> renames{0};
+
+}  // namespace
 
 ORL_CLASS_FUNCTION(DBGITEM, DBGItem, "DBGItem")
 
@@ -39,6 +46,10 @@ void DBGItem::setValid(bool isValid) { valid = isValid; }
 Value DBGItem::getAsArray() const { return Value::array(); }
 
 Value DBGItem::getName() const { return {}; }
+
+std::uint64_t DBGItem::namesGeneration() { return renames.load(std::memory_order_relaxed); }
+
+void DBGItem::nameChanged() { renames.fetch_add(1, std::memory_order_relaxed); }
 
 std::string DBGItem::className() const { return "DBGItem"; }
 

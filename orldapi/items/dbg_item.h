@@ -3,6 +3,7 @@
 // from init until destroy.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "orldapi/core/class_object.h"
@@ -34,11 +35,17 @@ public:
     virtual Value getAsArray() const;
     // The name the item is looked up by; NIL for a plain item.
     virtual Value getName() const;
+    // Counts the renames of items anywhere in the process, so that a collection's names
+    // cache can tell whether a name it holds may have changed since it was built.
+    static std::uint64_t namesGeneration();
 
     std::string className() const override;
     std::shared_ptr<Object> deepCopy() const override;
 
 protected:
+    // An item whose getName now answers differently calls this.
+    static void nameChanged();
+
     std::shared_ptr<DebugAPI> oOwner;
     bool valid = false;
     Value apphandle;

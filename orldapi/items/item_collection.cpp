@@ -29,7 +29,7 @@ std::shared_ptr<DbgItemCollection> DbgItemCollection::destroy(bool destroyElemen
 
 std::size_t DbgItemCollection::add(ItemPtr element) {
     aElements->push_back(std::move(element));
-    resetLookup();
+    updateLookup(aElements->size());
     return aElements->size();
 }
 
@@ -82,13 +82,16 @@ ItemPtr DbgItemCollection::get(std::size_t position) const {
 }
 
 ItemPtr DbgItemCollection::set(std::size_t position, ItemPtr element) {
-    resetLookup();
     if (position < 1 || position > len()) return nullptr;
     const ItemPtr old = (*aElements)[position - 1];
     if (old) old->destroy();
     // The old element's destroy may have changed the array; check again.
-    if (position > len()) return nullptr;
+    if (position > len()) {
+        resetLookup();
+        return nullptr;
+    }
     (*aElements)[position - 1] = element;
+    updateLookup(position);
     return element;
 }
 
@@ -100,11 +103,13 @@ ItemArray DbgItemCollection::setCollection(ItemArray elements) {
 }
 
 std::size_t DbgItemCollection::findByName(const Value& elementName) {
-    if (!aLookup) {
-        // One entry per element, filled by a pass of eval; the index keeps the first
-        // position of every character name.
+    if (!lookupCurrent()) {
+        // One entry per element, filled by a pass of eval; the index keeps the positions of
+        // every character name.
         std::vector<Value> names(len());
-        std::unordered_map<std::string, std::size_t> index;
+        std::unordered_multimap<std::string, std::size_t> index;
+        index.reserve(len());
+        lookupGeneration_ = DBGItem::namesGeneration();
         eval([&names, &index](const ItemPtr& element, std::size_t position, const Value&) {
             Value elementKey = element ? element->getName() : Value{};
             if (elementKey.isString()) index.emplace(elementKey.asString(), position);
@@ -116,8 +121,12 @@ std::size_t DbgItemCollection::findByName(const Value& elementName) {
         lookupIndex_ = std::move(index);
     }
     if (elementName.isString()) {
-        const auto found = lookupIndex_.find(elementName.asString());
-        return found == lookupIndex_.end() ? 0 : found->second;
+        // Names are rarely shared, so the positions of one name are few.
+        std::size_t first = 0;
+        const auto [begin, end] = lookupIndex_.equal_range(elementName.asString());
+        for (auto entry = begin; entry != end; ++entry)
+            if (first == 0 || entry->second < first) first = entry->second;
+        return first;
     }
     for (std::size_t position = 1; position <= aLookup->size(); ++position)
         if ((*aLookup)[position - 1] == elementName) return position;
@@ -149,6 +158,42 @@ std::shared_ptr<Object> DbgItemCollection::deepCopy() const {
 void DbgItemCollection::resetLookup() {
     aLookup.reset();
     lookupIndex_.clear();
+}
+
+bool DbgItemCollection::lookupCurrent() const {
+    return aLookup && aLookup->size() == len() && lookupGeneration_ == DBGItem::namesGeneration();
+}
+
+void DbgItemCollection::updateLookup(std::size_t position) {
+    // Without a cache there is nothing to keep current; a cache that is out of date already
+    // is built afresh at the next look-up.
+    if (!aLookup) return;
+    const bool appended = position == len() && aLookup->size() + 1 == len();
+    const bool replaced = position >= 1 && position <= len() && aLookup->size() == len();
+    if (!appended && !replaced) {
+        resetLookup();
+        return;
+    }
+    if (replaced) {
+        // The name the position held before leaves the index.
+        if (const Value& old = (*aLookup)[position - 1]; old.isString()) {
+            const auto [begin, end] = lookupIndex_.equal_range(old.asString());
+            for (auto entry = begin; entry != end; ++entry) {
+                if (entry->second == position) {
+                    lookupIndex_.erase(entry);
+                    break;
+                }
+            }
+        }
+    }
+    const ItemPtr& element = (*aElements)[position - 1];
+    Value elementKey = element ? element->getName() : Value{};
+    if (elementKey.isString()) lookupIndex_.emplace(elementKey.asString(), position);
+    if (appended) {
+        aLookup->push_back(std::move(elementKey));
+    } else {
+        (*aLookup)[position - 1] = std::move(elementKey);
+    }
 }
 
 }  // namespace orl

@@ -45,7 +45,9 @@ public:
     // Destroys the current elements, then adopts the array itself.
     virtual ItemArray setCollection(ItemArray elements);
     // The position of the first element whose name equals the given one
-    // exactly (same type, same characters); 0 when none has it.
+    // exactly (same type, same characters); 0 when none has it. The names cache is built
+    // on the first look-up and then kept current by add and set, so look-ups cost the same
+    // however long the collection is.
     virtual std::size_t findByName(const Value& elementName);
     // A new collection with the same name and a copy of the element array;
     // the elements themselves are shared.
@@ -63,12 +65,21 @@ public:
 
 protected:
     void resetLookup();
+    // Keeps a built names cache current for the element now at the position: its name
+    // replaces the one the cache held there (position len()+1 is a new last element).
+    void updateLookup(std::size_t position);
+    // Whether the cache may still be used: it exists, no element was renamed since it was
+    // built, and the element array has the length the cache knows (a caller that adopted
+    // its own array may have changed it).
+    bool lookupCurrent() const;
 
     ItemArray aElements = std::make_shared<ItemVector>();
-    // Names cache: the name of every element, built on the first look-up after a
-    // structural change, with an index from character names to their first position.
+    // Names cache: the name of every element, built on the first look-up after the
+    // elements were replaced or removed and kept current by add and set, with an index from
+    // character names to the positions that hold them.
     std::optional<std::vector<Value>> aLookup;
-    std::unordered_map<std::string, std::size_t> lookupIndex_;
+    std::unordered_multimap<std::string, std::size_t> lookupIndex_;
+    std::uint64_t lookupGeneration_ = 0;  // DBGItem::namesGeneration() when it was built
 
 private:
     Value name_;

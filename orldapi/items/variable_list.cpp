@@ -166,6 +166,12 @@ std::string DBGVariableList::toString() const {
 
 std::size_t DBGVariableList::findItem(const Value& name) const {
     if (!name.isString()) return 0;
+    // The collection's names cache answers at once; it is kept current by every change of
+    // the list and by renames through the variables' own methods.
+    const std::size_t found = oCollection->findByName(name);
+    if (found == 0 || getVariable(found)) return found;
+    // The first item of that name is no variable (a list can be given other items): the
+    // variables are searched one by one.
     for (std::size_t position = 1; position <= oCollection->len(); ++position) {
         const VariablePtr variable = getVariable(position);
         if (variable && variable->getName() == name) return position;

@@ -17,6 +17,8 @@ namespace orl {
 
 class DBGVariable;
 class DBGThread;
+class DebugKernel;
+class CallStackNames;
 
 using VariablePtr = std::shared_ptr<DBGVariable>;
 using VariableVector = std::vector<VariablePtr>;
@@ -126,6 +128,13 @@ public:
     std::string className() const override;
 
 private:
+    friend class CallStackNames;
+
+    // Every run, step and kill command leaves the current stop: an earlier stop request is
+    // withdrawn and what was read for the stop is forgotten; then the kernel gets the command.
+    Value runCommand(Value (DebugKernel::*command)(const Value&));
+    void leaveStop();
+
     // The name of a fresh error log in the current directory, upper-cased, or "".
     virtual std::string checkForErrorLog();
 
@@ -133,6 +142,9 @@ private:
     Value debugInit;
     Value environment;
     Value aBreakpoints = Value::array();
+    // The program's file and procedure names as the call-stack resolution read them in the
+    // current stop; dropped by every run and step command.
+    std::shared_ptr<CallStackNames> callStackNames_;
 };
 
 ORLDAPI_API const ClassOf<DebugAPI>& DEBUGAPI();

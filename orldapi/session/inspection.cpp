@@ -26,19 +26,20 @@ bool isHidden(const std::string& record) {
            record.find("_QZ2DEBUGGERRUNNING") != std::string::npos;
 }
 
-// Cuts a record list text into its records at every marker after the first character.
+// Cuts a record list text into its records at every marker after the first character of
+// each record. The text is walked once by position, so a long list costs its length.
 Value splitRecords(const std::string& listText) {
     Value records = Value::array();
-    std::string text = listText;
     const auto accept = [&records](const std::string& record) {
         if (!isHidden(record)) records.append(record);
     };
-    for (std::size_t next = text.find(kRecordMarker, 1); next != std::string::npos;
-         next = text.find(kRecordMarker, 1)) {
-        accept(trim(text.substr(0, next)));
-        text = text.substr(next);
+    std::size_t start = 0;
+    for (std::size_t next = listText.find(kRecordMarker, start + 1); next != std::string::npos;
+         next = listText.find(kRecordMarker, start + 1)) {
+        accept(trim(listText.substr(start, next - start)));
+        start = next;
     }
-    if (!text.empty()) accept(text);
+    if (start < listText.size()) accept(listText.substr(start));
     return records;
 }
 

@@ -96,6 +96,8 @@ bool DebugAPI::load(const Value& exe, const Value& arguments, const Value& debug
     this->debugInit = debugInit;
     this->environment = environment;
 
+    // Another program: the names read in an earlier one's stop do not hold for it.
+    callStackNames_.reset();
     const Value answer =
         debugKernel()->_DBGLOADAPPLICATION(*name, arguments, debugInit, environment);
     // Anything but a handle number counts as the kernel's 0.
@@ -122,7 +124,7 @@ Value DebugAPI::exeHasDebugInfo() { return debugKernel()->_DBGHASDEBUGINFO(); }
 Value DebugAPI::unload() {
     const Value answer = debugKernel()->_DBGDELETEAPPLICATION(handle);
     handle = 0;
-    stopRequested = false;
+    leaveStop();
     if (aBreakpoints.len() == 0) return answer;
 
     // The breakpoints stay, ready for the next load; their counts and files start afresh.

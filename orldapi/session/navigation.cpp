@@ -69,6 +69,8 @@ Value DebugAPI::getFiles() {
 }
 
 Value DebugAPI::addSourcePath(const Value& path) {
+    // With another source path the kernel may name the program's files differently.
+    callStackNames_.reset();
     return debugKernel()->_DBGADDSOURCEPATH(handle, path);
 }
 

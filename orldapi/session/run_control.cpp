@@ -52,33 +52,33 @@ bool isErrorLogName(const std::string& upperName) {
     return false;
 }
 
-// Every run, step and kill command withdraws an earlier stop request, then hands the
-// kernel the command.
-Value startRun(std::atomic<bool>& stopRequested, Value (DebugKernel::*command)(const Value&),
-               const Value& handle) {
+}  // namespace
+
+void DebugAPI::leaveStop() {
     stopRequested = false;
+    callStackNames_.reset();
+}
+
+Value DebugAPI::runCommand(Value (DebugKernel::*command)(const Value&)) {
+    leaveStop();
     return ((*debugKernel()).*command)(handle);
 }
 
-}  // namespace
+Value DebugAPI::stepOver() { return runCommand(&DebugKernel::_DBGSTEPOVER); }
 
-Value DebugAPI::stepOver() { return startRun(stopRequested, &DebugKernel::_DBGSTEPOVER, handle); }
+Value DebugAPI::redoStepOver() { return runCommand(&DebugKernel::_DBGREDOSTEPOVER); }
 
-Value DebugAPI::redoStepOver() {
-    return startRun(stopRequested, &DebugKernel::_DBGREDOSTEPOVER, handle);
-}
+Value DebugAPI::stepBack() { return runCommand(&DebugKernel::_DBGSTEPBACK); }
 
-Value DebugAPI::stepBack() { return startRun(stopRequested, &DebugKernel::_DBGSTEPBACK, handle); }
+Value DebugAPI::stepInto() { return runCommand(&DebugKernel::_DBGSTEPINTO); }
 
-Value DebugAPI::stepInto() { return startRun(stopRequested, &DebugKernel::_DBGSTEPINTO, handle); }
-
-Value DebugAPI::go() { return startRun(stopRequested, &DebugKernel::_DBGGO, handle); }
+Value DebugAPI::go() { return runCommand(&DebugKernel::_DBGGO); }
 
 bool DebugAPI::goUntil(const Value& file, const Value& line) {
     // A temporary kernel breakpoint, outside the session's table, marks the target line.
     const auto kernel = debugKernel();
     if (!kernel->_DBGSETUSERBREAKPOINT(handle, file, line).isTrue()) return false;
-    stopRequested = false;
+    leaveStop();
     kernel->_DBGGO(handle);
     kernel->_DBGRESETUSERBREAKPOINT(handle, file, line);
     return true;
@@ -91,9 +91,7 @@ Value DebugAPI::stop() {
     return debugKernel()->_DBGSTOP(handle);
 }
 
-Value DebugAPI::killDebuggee() {
-    return startRun(stopRequested, &DebugKernel::_DBGKILLDEBUGGEE, handle);
-}
+Value DebugAPI::killDebuggee() { return runCommand(&DebugKernel::_DBGKILLDEBUGGEE); }
 
 Value DebugAPI::isRunning() { return debugKernel()->_DBGRUNSTATE(handle); }
 

@@ -95,6 +95,7 @@ void DBGVariable::init(std::shared_ptr<DebugAPI> owner, const Value& data) {
     DBGItem::init(std::move(owner));
     // Anything but an array (NIL included) starts the variable as a fresh undefined one.
     setSysData(data.isArray() ? data : freshSysData());
+    initialised_ = true;
     originalIsSelf_ = true;
     oOriginal.reset();
     oRepr = DBGVARREPRESENTATION().New();
@@ -205,6 +206,7 @@ Value DBGVariable::listTypeCasts() const {
 Value DBGVariable::getName() const { return aSysData.at(SD_NAME); }
 
 bool DBGVariable::setName(const Value& name) {
+    if (aSysData.at(SD_NAME) != name) nameChanged();
     aSysData.set(SD_NAME, name);
     return true;
 }
@@ -246,6 +248,9 @@ bool DBGVariable::setSysData(const Value& data) {
     // that every field can be read and written.
     Value copy = data.isArray() ? Value::arrayOf(data.asArray()->items()) : freshSysData();
     if (copy.len() < SD_LENGTH) copy.asArray()->resize(SD_LENGTH);
+    // Collections that look this variable up by name must learn of a new name; a variable
+    // that init is still making is in none yet.
+    if (initialised_ && aSysData.at(SD_NAME) != copy.at(SD_NAME)) nameChanged();
     aSysData = copy;
     if (!aSysData.at(SD_TYPE).isNil())
         value = textToValue(fieldText(aSysData.at(SD_VALUE_TEXT)), fieldText(aSysData.at(SD_TYPE)));

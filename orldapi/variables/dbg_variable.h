@@ -122,6 +122,8 @@ private:
     // Held weakly when it is the variable itself, so a variable does not own itself.
     std::shared_ptr<DBGVariable> oOriginal;
     bool originalIsSelf_ = false;
+    // Set once init has given the variable its first system data.
+    bool initialised_ = false;
 };
 
 ORLDAPI_API const ClassOf<DBGVariable>& DBGVARIABLE();

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kernel_fixture.h"
 #include "orldapi/context/call_stack_item.h"
 #include "orldapi/context/call_stack_list.h"
@@ -106,17 +108,65 @@ TEST_F(CallStackTest, UnreadableCallStackGivesNoEntries) {
     EXPECT_EQ(kernel->count("_DBGGETFILENAMES"), 0);
 }
 
-TEST_F(CallStackTest, FilesAndProceduresAreReadOncePerResolution) {
+TEST_F(CallStackTest, FilesAndProceduresAreReadOncePerStop) {
     // Frames that look in every file: the kernel is still asked once per file.
     kernel->callStack = "0:NOWHERE 1\n1:FOO 20\n2:FOO 5\n3:@ORDER@I@SAVE 40\n4:NOWHERE 2";
-    session->getCallStack();
+    const Texts resolved = session->getCallStack();
     EXPECT_EQ(kernel->count("_DBGREADCALLSTACK"), 1);
     EXPECT_EQ(kernel->count("_DBGGETFILENAMES"), 1);
     EXPECT_EQ(kernel->count("_DBGGETMODULEPROCEDURES"), 3);
     // One first-line question per (file, procedure) that matched a frame's name.
     EXPECT_EQ(kernel->count("_DBGGETFIRSTPROCEDURELINE"), 3);
+
+    // Later reads in the same stop ask for the call-stack text only, and resolve alike.
+    const std::size_t before = kernel->calls.size();
+    EXPECT_EQ(session->getCallStack(), resolved);
+    const auto list = DBGCALLSTACKLIST().New(session);
+    list->refresh();
+    EXPECT_EQ(list->count(), 2u);
+    for (std::size_t i = before; i < kernel->calls.size(); ++i)
+        EXPECT_EQ(kernel->calls[i], "_DBGREADCALLSTACK");
+    list->destroy();
+}
+
+TEST_F(CallStackTest, EveryRunOrStepCommandReadsTheNamesAfresh) {
+    const struct {
+        const char* label;
+        std::function<void(DebugAPI&)> command;
+    } commands[] = {
+        {"stepOver", [](DebugAPI& s) { s.stepOver(); }},
+        {"redoStepOver", [](DebugAPI& s) { s.redoStepOver(); }},
+        {"stepBack", [](DebugAPI& s) { s.stepBack(); }},
+        {"stepInto", [](DebugAPI& s) { s.stepInto(); }},
+        {"go", [](DebugAPI& s) { s.go(); }},
+        {"goUntil", [](DebugAPI& s) { s.goUntil("/src/main.prg", 20); }},
+        {"killDebuggee", [](DebugAPI& s) { s.killDebuggee(); }},
+        {"addSourcePath", [](DebugAPI& s) { s.addSourcePath("/other"); }},
+    };
+    kernel->callStack = "0:FOO 20";
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.label);
+        useFiles("/src/main.prg", "/src/order.prg", "/src/late.prg");
+        session->stepOver();
+        session->getCallStack();
+        // The program now names its files differently; the next stop must see it.
+        useFiles("/new/main.prg", "/new/order.prg", "/new/" + std::string(c.label) + ".prg");
+        const int filesBefore = kernel->count("_DBGGETFILENAMES");
+        EXPECT_EQ(session->getCallStack(), (Texts{"0:20:FOO:/src/late.prg"}));  // same stop
+        c.command(*session);
+        EXPECT_EQ(session->getCallStack(),
+                  (Texts{"0:20:FOO:/new/" + std::string(c.label) + ".prg"}));
+        EXPECT_EQ(kernel->count("_DBGGETFILENAMES"), filesBefore + 1);
+    }
+}
+
+TEST_F(CallStackTest, AnotherProgramReadsTheNamesAfresh) {
+    kernel->callStack = "0:FOO 20";
     session->getCallStack();
-    EXPECT_EQ(kernel->count("_DBGGETFILENAMES"), 2);
+    useFiles("/new/main.prg", "/new/order.prg", "/new/late.prg");
+    session->unload();
+    session->handle = 4;  // the next program may get the same handle
+    EXPECT_EQ(session->getCallStack(), (Texts{"0:20:FOO:/new/late.prg"}));
 }
 
 class CallStackKernelCalls : public test::MockKernelTest {};
@@ -185,6 +235,7 @@ TEST_F(CallStackTest, MethodFramesKeepTheWholeMethodNameUnderBothConventions) {
         host->setConventions(c.conventions);
         test::PlatformGuard platformGuard(host);
         useFiles(c.main, c.order, "late.prg");
+        session->stepOver();  // a new stop, where the new names are read
         // "(I)ORDER:S" has a one-letter method name: "S:C:\..." must not pass for a drive.
         kernel->callStack = "0:@ORDER@I@SAVE 40\n1:MAIN 12\n2:@ORDER@I@S 61";
         const auto list = DBGCALLSTACKLIST().New(session);

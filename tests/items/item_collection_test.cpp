@@ -185,7 +185,7 @@ TEST(ItemCollection, ClearSetCollectionAndDestroyDestroyTheElementsInOrder) {
     EXPECT_EQ(*log, (Log{"a", "b"}));
 }
 
-TEST(ItemCollection, FindByNameRebuildsItsCacheOnlyAfterStructuralChanges) {
+TEST(ItemCollection, FindByNameBuildsItsCacheOnceAndKeepsItCurrent) {
     const auto collection = DBGITEMCOLLECTION().New();
     const auto a = probe("a");
     const auto b = probe("b");
@@ -199,12 +199,37 @@ TEST(ItemCollection, FindByNameRebuildsItsCacheOnlyAfterStructuralChanges) {
     EXPECT_EQ(collection->findByName(Value()), 0u);
     EXPECT_EQ(a->nameCalls + b->nameCalls, 2);  // one pass for all these look-ups
 
-    // A renamed element is seen after the next structural change.
-    b->itemName = "renamed";
-    EXPECT_EQ(collection->findByName("renamed"), 0u);
+    // add and set keep the cache current without asking the other elements again.
     collection->add(probe("new"));
-    EXPECT_EQ(collection->findByName("renamed"), 2u);
     EXPECT_EQ(collection->findByName("new"), 4u);
+    collection->set(1, probe("c"));
+    EXPECT_EQ(collection->findByName("a"), 3u);  // the other "a" is the first now
+    EXPECT_EQ(collection->findByName("c"), 1u);
+    collection->set(3, probe("b"));
+    EXPECT_EQ(collection->findByName("a"), 0u);
+    EXPECT_EQ(collection->findByName("b"), 2u);
+    EXPECT_EQ(a->nameCalls + b->nameCalls, 2);
+
+    // A rename is seen at once.
+    b->rename("renamed");
+    EXPECT_EQ(collection->findByName("renamed"), 2u);
+    EXPECT_EQ(collection->findByName("b"), 3u);
+
+    // A removal moves the elements after it up.
+    collection->removeByIndex(1);
+    EXPECT_EQ(collection->findByName("renamed"), 1u);
+    EXPECT_EQ(collection->findByName("new"), 3u);
+    EXPECT_EQ(collection->findByName("c"), 0u);
+}
+
+TEST(ItemCollection, FindByNameSeesElementsTheCallerAddsToTheAdoptedArray) {
+    const auto elements = std::make_shared<ItemVector>(ItemVector{probe("a")});
+    const auto collection = DBGITEMCOLLECTION().New(Value(), elements);
+    EXPECT_EQ(collection->findByName("b"), 0u);
+    elements->push_back(probe("b"));
+    EXPECT_EQ(collection->findByName("b"), 2u);
+    collection->add(probe("c"));
+    EXPECT_EQ(collection->findByName("c"), 3u);
 }
 
 TEST(ItemCollection, AClonesArrayIsItsOwnButItsElementsAreShared) {

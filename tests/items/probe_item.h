@@ -29,6 +29,11 @@ public:
         if (log) log->push_back(itemName);
         return DBGItem::destroy();
     }
+    // A rename that collections holding the probe learn of.
+    void rename(std::string newName) {
+        itemName = std::move(newName);
+        nameChanged();
+    }
     Value getName() const override {
         ++nameCalls;
         return itemName;
