@@ -22,6 +22,11 @@ std::optional<std::string> FuzzKernel::nextPiece() {
     return pieces_[next_++];
 }
 
+std::optional<std::string> FuzzKernel::peekPiece() const {
+    if (next_ >= pieces_.size()) return std::nullopt;
+    return pieces_[next_];
+}
+
 Value FuzzKernel::textAnswer(const std::string& fallback) {
     const auto piece = nextPiece();
     if (!piece) return fallback;
@@ -114,6 +119,7 @@ Value FuzzKernel::_DBGGETCONTEXT(const Value&, Value& a, Value& b, Value& c) {
 Value FuzzKernel::_DBGEXECUTEMACRO(const Value& text) {
     calls.push_back("_DBGEXECUTEMACRO");
     macroTexts.push_back(text.asString());
+    if (fixedEvaluation) return *fixedEvaluation;
     return textAnswer(std::string(kErrorPrefix) + "no answer");
 }
 
@@ -138,8 +144,8 @@ Value FuzzKernel::_DBGREADPRIVATEPUBLIC(const Value&, Value& text, const Value&)
 Value FuzzKernel::_DBGGETVARLIST(const Value&, const Value&, const Value&) {
     calls.push_back("_DBGGETVARLIST");
     const auto piece = nextPiece();
-    if (!piece) return {};
-    return textToValue(*piece, "A");
+    varLists.push_back(piece ? textToValue(*piece, "A") : Value());
+    return varLists.back();
 }
 
 Value FuzzKernel::_DBGREFRESHVARLIST(const Value&, Value& records, const Value&) {
@@ -169,7 +175,8 @@ Value FuzzKernel::_DBGGETMEMBER(const Value& objectHandle, const Value& level) {
     calls.push_back("_DBGGETMEMBER");
     memberHandles.push_back(objectHandle);
     memberLevels.push_back(level);
-    return textAnswer("");
+    memberAnswers.push_back(textAnswer(""));
+    return memberAnswers.back();
 }
 
 Value FuzzKernel::_DBGCONNEWNIL() {
@@ -196,6 +203,7 @@ Value FuzzKernel::_DBGREADCALLSTACK(const Value&, Value& text) {
     const auto piece = nextPiece();
     if (!piece || isRefusal(*piece)) return false;
     text = *piece;
+    callStackTexts.push_back(*piece);
     return true;
 }
 

@@ -22,6 +22,8 @@ public:
 
     // The next piece of the input; none once the input is used up.
     std::optional<std::string> nextPiece();
+    // The piece the next call will take, left in place.
+    std::optional<std::string> peekPiece() const;
     std::size_t piecesLeft() const { return pieces_.size() - next_; }
 
     // Fixed answers the targets may change.
@@ -31,13 +33,19 @@ public:
     std::map<std::string, Value> procedures;  // file -> procedure names
     std::map<std::string, Value> firstLines;  // file + "#" + procedure -> first line
     Value inCallStack = false;                // _DBGGETINCALLSTACK
+    // When set, every evaluation answers this and takes no piece of the input (for targets
+    // whose pieces are meant for other reads).
+    std::optional<std::string> fixedEvaluation;
     static constexpr const char* kContainer = "\\$HANDLE00000F00";
 
     // What the library asked.
     std::vector<std::string> calls;        // function names, in order
     std::vector<std::string> macroTexts;   // texts sent to _DBGEXECUTEMACRO
+    std::vector<Value> varLists;           // answers of _DBGGETVARLIST
+    std::vector<Value> memberAnswers;      // answers of _DBGGETMEMBER
     std::vector<Value> memberHandles;      // first argument of every _DBGGETMEMBER
     std::vector<Value> memberLevels;       // second argument of every _DBGGETMEMBER
+    std::vector<std::string> callStackTexts;  // texts delivered by _DBGREADCALLSTACK
     std::vector<std::size_t> threadReads;  // records delivered by each _DBGGETALLTHREADS
     int containersMade = 0;
     int containersReleased = 0;
