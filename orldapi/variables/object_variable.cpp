@@ -2,6 +2,8 @@
 // and casts evaluated in the debuggee, and the explosion into a list of the members.
 #include "orldapi/variables/object_variable.h"
 
+#include <algorithm>
+
 #include "orldapi/core/value_text.h"
 #include "orldapi/items/variable_list.h"
 #include "orldapi/session/kernel.h"
@@ -13,6 +15,9 @@ namespace orl {
 namespace {
 
 constexpr const char* SUPER_CLASS_HEADER = "Super Classes";
+// The deepest level of super classes read. Member texts that name super classes without end
+// (garbled or cyclic class descriptions) stop here instead of exhausting the stack.
+constexpr long MAX_SUPER_CLASS_LEVEL = 64;
 
 // Gives a kernel container back when it goes out of scope, so every container the library
 // asks for is released exactly once.
@@ -143,8 +148,12 @@ long DBGObjVariable::_dbgReadMembers(const Value& objectHandle,
             Value semicolon;
             const std::string handleText = _DBGGETIVARHANDLE(line, semicolon);
             std::optional<VariableVector> inherited;
-            if (!handleText.empty() && _dbgReadMembers(handleText, inherited, level) > 0)
-                members->insert(members->end(), inherited->begin(), inherited->end());
+            if (!handleText.empty() && mayReadSuperClass(handleText, level)) {
+                superClassesInReading_.push_back(handleText);
+                const long read = _dbgReadMembers(handleText, inherited, level);
+                superClassesInReading_.pop_back();
+                if (read > 0) members->insert(members->end(), inherited->begin(), inherited->end());
+            }
         }
         lineStart = lastLine ? text.size() : lineFeed + 1;
     }
@@ -177,6 +186,12 @@ VariablePtr DBGObjVariable::memberFromLine(const std::string& handleText, const 
 
 bool DBGObjVariable::canCall() const {
     return getDataType() == Value("O") && !getAppHandle().isNil();
+}
+
+bool DBGObjVariable::mayReadSuperClass(const std::string& handleText, long level) const {
+    if (level > MAX_SUPER_CLASS_LEVEL) return false;
+    return std::find(superClassesInReading_.begin(), superClassesInReading_.end(), handleText) ==
+           superClassesInReading_.end();
 }
 
 std::string DBGObjVariable::receiverText() const {

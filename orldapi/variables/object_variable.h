@@ -43,6 +43,13 @@ private:
     bool canCall() const;
     // The handle text followed by the path text: how source text names the object.
     std::string receiverText() const;
+    // Whether the super class of that handle text may be read now: not beyond the deepest
+    // level read, and not while its own members are being read further up (a class that
+    // names itself, or a class it descends from, among its super classes).
+    bool mayReadSuperClass(const std::string& handleText, long level) const;
+
+    // The super classes whose members are being read, outermost first.
+    std::vector<std::string> superClassesInReading_;
 };
 
 ORLDAPI_API const ClassOf<DBGObjVariable>& DBGOBJVARIABLE();

@@ -23,9 +23,9 @@ std::size_t checkElements(const Value& array, const std::string& input) {
             depth = std::max(depth, 1 + checkElements(element, input));
             continue;
         }
-        FUZZ_CHECK(element.isString() || element.isNumber() || element.isLogical() ||
-                       element.isNil(),
-                   "element " + show(element) + " of " + input);
+        FUZZ_CHECK(
+            element.isString() || element.isNumber() || element.isLogical() || element.isNil(),
+            "element " + show(element) + " of " + input);
         if (element.isString())
             FUZZ_CHECK(!contains(element.asString(), "\""), "a text with a quote: " + input);
     }
@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Written back and read again, by this reader and by the core's reader of array texts.
     const std::string written = valueToText(result);
-    FUZZ_CHECK(sameValue(CHARA2VAR(written, "A"), result),
-               text + " read as " + written + ", which reads as " +
-                   valueToText(CHARA2VAR(written, "A")));
+    FUZZ_CHECK(
+        sameValue(CHARA2VAR(written, "A"), result),
+        text + " read as " + written + ", which reads as " + valueToText(CHARA2VAR(written, "A")));
     FUZZ_CHECK(sameValue(textToValue(written, "A"), result),
                text + " read as " + written + ", which the core reads as " +
                    valueToText(textToValue(written, "A")));

@@ -1,10 +1,9 @@
 // Fuzz target: call-stack texts. The first piece of the input holds call-stack entries, one
 // per line, taken apart with EXTRACTPROCNAMEANDLINE; the later pieces are the kernel's answers
 // to _DBGREADCALLSTACK while the session reads its call stack and a call-stack list refreshes.
+#include <algorithm>
 #include <string>
 #include <vector>
-
-#include <algorithm>
 
 #include "fuzz_kernel.h"
 #include "fuzz_support.h"
@@ -86,9 +85,8 @@ bool isFile(const Program& program, const Value& name) {
 // non-empty rest.
 std::size_t entriesOf(const std::string& text) {
     const std::size_t feeds = occurrences(text, "\n");
-    const std::size_t rest = text.size() - (text.rfind('\n') == std::string::npos
-                                                ? 0
-                                                : text.rfind('\n') + 1);
+    const std::size_t rest =
+        text.size() - (text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
     return feeds + (rest > 0 ? 1 : 0);
 }
 
@@ -109,8 +107,7 @@ void checkSessionCallStack(DebugAPI& session, FuzzKernel& kernel, const Program&
         // A resolved entry names one of the program's files at its end.
         bool named = false;
         for (const std::string& file : program.files)
-            named = named || (entries[i].size() > file.size() &&
-                              entries[i].ends_with(":" + file));
+            named = named || (entries[i].size() > file.size() && entries[i].ends_with(":" + file));
         FUZZ_CHECK(named, "entry " + entries[i] + " of line " + lines[i]);
     }
 }
@@ -137,7 +134,8 @@ void checkListRefresh(DebugAPI& session, DBGCallstackList& list, const Program& 
     if (wasEmpty) FUZZ_CHECK(result == 2, "an empty list is filled");
     if (result == 0) FUZZ_CHECK(list.getItems() == before, "a kept list keeps its items");
     bool garbled = false;
-    for (const std::string& text : kernel.callStackTexts) garbled = garbled || lineHoldsColon(session, text);
+    for (const std::string& text : kernel.callStackTexts)
+        garbled = garbled || lineHoldsColon(session, text);
     for (const ItemPtr& item : list.getItems()) {
         const auto frame = std::dynamic_pointer_cast<DBGCallstackItem>(item);
         FUZZ_CHECK(frame != nullptr && frame->getValid(), "frames only, valid");

@@ -35,8 +35,8 @@ std::shared_ptr<DBGObjVariable> objectVariable(const std::shared_ptr<DebugAPI>& 
     data.set(SD_HANDLE_TEXT, HANDLETOSTR(kObjectHandle));
     data.set(SD_CONTEXT, Value::array({1, 2, 3}));
     if (path.isArray()) data.set(SD_PATH, path);
-    auto object = std::dynamic_pointer_cast<DBGObjVariable>(
-        DBGVariable::createVar("O", session, data));
+    auto object =
+        std::dynamic_pointer_cast<DBGObjVariable>(DBGVariable::createVar("O", session, data));
     FUZZ_CHECK(object != nullptr, "createVar makes an object variable for \"O\"");
     object->setAppHandle(1);
     return object;

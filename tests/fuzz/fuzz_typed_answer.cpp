@@ -92,7 +92,8 @@ void checkSession(DebugAPI& session, const Value& answer) {
     }
     // callFuncPrivate: the value the answer's text stands for.
     const Value value = session.callFuncPrivate("F", Value::array({"a]b", 1, true}));
-    if (!isTypedText(answer) || answer.asString().size() < 4) FUZZ_CHECK(value.isNil(), show(value));
+    if (!isTypedText(answer) || answer.asString().size() < 4)
+        FUZZ_CHECK(value.isNil(), show(value));
     // getBaseClassNames: always an array; one name (or NIL) per entry of the description.
     const Value names = session.getBaseClassNames("Customer");
     FUZZ_CHECK(names.isArray(), show(names));

@@ -48,8 +48,7 @@ bool checkRecord(const std::string& record) {
     FUZZ_CHECK(contains(record, "\\$HANDLE"), "a record without the marker read true");
     FUZZ_CHECK(variable != nullptr, "a record that reads true gives a variable");
     const Reading first = readingOf(*variable);
-    FUZZ_CHECK(first.letter.isString() && first.letter.asString().size() == 1,
-               describe(first));
+    FUZZ_CHECK(first.letter.isString() && first.letter.asString().size() == 1, describe(first));
     FUZZ_CHECK(first.name.isString() && first.valueText.isString(), describe(first));
     FUZZ_CHECK(variable->getSysData().at(SD_HANDLE_TEXT) == Value(HANDLETOSTR(first.handle)),
                describe(first));
@@ -63,8 +62,8 @@ bool checkRecord(const std::string& record) {
     if (first.name.asString().empty()) return true;
     const std::string valueText =
         carriesValue(letter) ? valueToText(first.value) : first.valueText.asString();
-    const std::string again = HANDLETOSTR(first.handle) + " 0 " + first.name.asString() + " " +
-                              letter + ": " + valueText;
+    const std::string again =
+        HANDLETOSTR(first.handle) + " 0 " + first.name.asString() + " " + letter + ": " + valueText;
     VariablePtr copy;
     FUZZ_CHECK(STRINGTODBGVARIABLE(again, copy) && copy, "written again: " + again);
     const Reading second = readingOf(*copy);
@@ -73,9 +72,9 @@ bool checkRecord(const std::string& record) {
                record + " read as " + describe(first) + "; written again as " + again +
                    " it reads as " + describe(second));
     if (carriesValue(letter))
-        FUZZ_CHECK(sameValue(second.value, first.value),
-                   record + " read as " + describe(first) + "; written again as " + again +
-                       " it reads as " + describe(second));
+        FUZZ_CHECK(sameValue(second.value, first.value), record + " read as " + describe(first) +
+                                                             "; written again as " + again +
+                                                             " it reads as " + describe(second));
     else
         FUZZ_CHECK(second.valueText == first.valueText, "value text after " + again);
     return true;

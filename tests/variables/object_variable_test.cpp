@@ -10,6 +10,7 @@
 #include "orldapi/core/value_text.h"
 #include "orldapi/items/variable_list.h"
 #include "orldapi/session/debug_api.h"
+#include "orldapi/variables/records.h"
 #include "system_data_records.h"
 #include "value_printer.h"
 
@@ -165,6 +166,36 @@ TEST_F(ObjectVariableTest, MembersThroughTwoLevelsOfSuperClasses) {
     }
     EXPECT_EQ((*members)[1]->getSysData().at(SD_VALUE_TEXT), Value("42"));
     EXPECT_EQ(kernel->count("_DBGCONNEWNIL"), 0);
+}
+
+// Member texts that name super classes without end: a class among its own super classes, and
+// a chain of ever new super classes. The reading ends instead of exhausting the stack.
+TEST_F(ObjectVariableTest, SuperClassesThatNeverEndAreNotReadForever) {
+    const auto superClassText = [](long handle, const std::string& member, long next) {
+        return HANDLETOSTR(handle) + ";" + member + " N: 1\nSuper Classes\n" + HANDLETOSTR(next) +
+               ";Next";
+    };
+    constexpr long kLevels = 400;
+    // Handle 0x40 names itself as its super class, at every level the kernel is asked.
+    kernel->members[ScriptedKernel::memberKey(26, 1)] = superClassText(0x31, "own", 0x40);
+    for (long level = 2; level <= kLevels; ++level)
+        kernel->members[ScriptedKernel::memberKey(HANDLETOSTR(0x40), level)] =
+            superClassText(0x41, "inherited", 0x40);
+    EXPECT_EQ(names(objectVar()->getElements()), "own,inherited");
+    EXPECT_EQ(kernel->count("_DBGGETMEMBER"), 2);
+
+    // Every level names a new super class.
+    kernel->members.clear();
+    kernel->calls.clear();
+    kernel->members[ScriptedKernel::memberKey(26, 1)] = superClassText(0x31, "m1", 0x1002);
+    for (long level = 2; level <= kLevels; ++level)
+        kernel->members[ScriptedKernel::memberKey(HANDLETOSTR(0x1000 + level), level)] =
+            superClassText(0x31, "m" + std::to_string(level), 0x1000 + level + 1);
+    const auto members = objectVar()->getElements();
+    ASSERT_TRUE(members.has_value());
+    EXPECT_LT(kernel->count("_DBGGETMEMBER"), kLevels);
+    EXPECT_EQ(members->size(), static_cast<std::size_t>(kernel->count("_DBGGETMEMBER")));
+    EXPECT_EQ(names(members).substr(0, 9), "m1,m2,m3,");
 }
 
 TEST_F(ObjectVariableTest, ShortAndGarbledMemberTexts) {

@@ -39,14 +39,14 @@ public:
     static constexpr const char* kContainer = "\\$HANDLE00000F00";
 
     // What the library asked.
-    std::vector<std::string> calls;        // function names, in order
-    std::vector<std::string> macroTexts;   // texts sent to _DBGEXECUTEMACRO
-    std::vector<Value> varLists;           // answers of _DBGGETVARLIST
-    std::vector<Value> memberAnswers;      // answers of _DBGGETMEMBER
-    std::vector<Value> memberHandles;      // first argument of every _DBGGETMEMBER
-    std::vector<Value> memberLevels;       // second argument of every _DBGGETMEMBER
+    std::vector<std::string> calls;           // function names, in order
+    std::vector<std::string> macroTexts;      // texts sent to _DBGEXECUTEMACRO
+    std::vector<Value> varLists;              // answers of _DBGGETVARLIST
+    std::vector<Value> memberAnswers;         // answers of _DBGGETMEMBER
+    std::vector<Value> memberHandles;         // first argument of every _DBGGETMEMBER
+    std::vector<Value> memberLevels;          // second argument of every _DBGGETMEMBER
     std::vector<std::string> callStackTexts;  // texts delivered by _DBGREADCALLSTACK
-    std::vector<std::size_t> threadReads;  // records delivered by each _DBGGETALLTHREADS
+    std::vector<std::size_t> threadReads;     // records delivered by each _DBGGETALLTHREADS
     int containersMade = 0;
     int containersReleased = 0;
 

@@ -23,10 +23,10 @@ int checkVariableListRefresh(DBGVariableList& list, Value changes) {
         // position whose variable the refresh found invalid.
         for (std::size_t i = 1; i <= entriesBefore; ++i) {
             if (sameValue(changes.at(i), ownRecords.at(i))) continue;
-            FUZZ_CHECK(i == entriesBefore && sameValue(changes.at(i).at(1), ownRecords.at(i).at(1)) &&
-                           changes.at(i).at(2) == Value(4),
-                       "the caller's record " + show(ownRecords.at(i)) + " became " +
-                           show(changes.at(i)));
+            FUZZ_CHECK(
+                i == entriesBefore && sameValue(changes.at(i).at(1), ownRecords.at(i).at(1)) &&
+                    changes.at(i).at(2) == Value(4),
+                "the caller's record " + show(ownRecords.at(i)) + " became " + show(changes.at(i)));
         }
     }
     if (status == 0) FUZZ_CHECK(changes.isArray() && entriesAfter == entriesBefore, show(changes));
