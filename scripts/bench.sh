@@ -2,14 +2,14 @@
 # Builds the benchmarks (preset "bench", Release) and runs them against the null kernel, then
 # prints the table of measured ratios against the library's performance targets. Ratios come
 # from one run, so they hold on any machine; the absolute times are in build/bench/results.csv.
-#   BENCH_REPETITIONS  repetitions of every case, interleaved; the fastest counts (default 5)
+#   BENCH_REPETITIONS  repetitions of every case, interleaved; the fastest counts (default 7)
 #   BENCH_MIN_TIME     minimum seconds per repetition (default 0.2)
 #   BENCH_FILTER       regular expression of the cases to run (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs="$(nproc 2>/dev/null || echo 2)"
-repetitions="${BENCH_REPETITIONS:-5}"
+repetitions="${BENCH_REPETITIONS:-7}"
 min_time="${BENCH_MIN_TIME:-0.2}"
 filter="${BENCH_FILTER:-.}"
 

@@ -247,19 +247,22 @@ bool DBGVariable::setSysData(const Value& data) {
     // The variable's own (shallow) copy; a record shorter than the layout is widened so
     // that every field can be read and written.
     Value copy = data.isArray() ? Value::arrayOf(data.asArray()->items()) : freshSysData();
-    if (copy.len() < SD_LENGTH) copy.asArray()->resize(SD_LENGTH);
+    const std::shared_ptr<Array> record = copy.asArray();
+    if (record->len() < SD_LENGTH) record->resize(SD_LENGTH);
+    // Fields are read in place: a refresh sets the data of every changed variable.
+    std::vector<Value>& fields = record->items();
+    const auto field = [&fields](std::size_t position) -> Value& { return fields[position - 1]; };
     // Collections that look this variable up by name must learn of a new name; a variable
     // that init is still making is in none yet.
-    if (initialised_ && aSysData.at(SD_NAME) != copy.at(SD_NAME)) nameChanged();
-    aSysData = copy;
-    if (!aSysData.at(SD_TYPE).isNil())
-        value = textToValue(fieldText(aSysData.at(SD_VALUE_TEXT)), fieldText(aSysData.at(SD_TYPE)));
+    if (initialised_ && aSysData.at(SD_NAME) != field(SD_NAME)) nameChanged();
+    if (!field(SD_TYPE).isNil())
+        value = textToValue(fieldText(field(SD_VALUE_TEXT)), fieldText(field(SD_TYPE)));
     // Defaults of the fields the given record leaves NIL.
-    if (aSysData.at(SD_HANDLE).isNil()) aSysData.set(SD_HANDLE, 0);
-    if (aSysData.at(SD_HANDLE_TEXT).isNil())
-        aSysData.set(SD_HANDLE_TEXT, HANDLETOSTR(aSysData.at(SD_HANDLE)));
-    if (aSysData.at(SD_CHANGED).isNil()) aSysData.set(SD_CHANGED, 0);
-    if (aSysData.at(SD_VALID).isNil()) aSysData.set(SD_VALID, true);
+    if (field(SD_HANDLE).isNil()) field(SD_HANDLE) = 0;
+    if (field(SD_HANDLE_TEXT).isNil()) field(SD_HANDLE_TEXT) = HANDLETOSTR(field(SD_HANDLE));
+    if (field(SD_CHANGED).isNil()) field(SD_CHANGED) = 0;
+    if (field(SD_VALID).isNil()) field(SD_VALID) = true;
+    aSysData = std::move(copy);
     return true;
 }
 
