@@ -66,6 +66,8 @@ bool DbgItemCollection::iterate(std::size_t& cursor) const {
 
 Value DbgItemCollection::eval(const Block& block, const Value& extra) const {
     Value result;
+    // Without a block there is nothing to run (an empty function would throw).
+    if (!block) return result;
     // Elements added by the block are visited as well, as with iterate.
     // The block gets its own reference to the element: a block that adds elements may
     // move the array's storage while it runs.

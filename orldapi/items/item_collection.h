@@ -20,8 +20,8 @@ using ItemArray = std::shared_ptr<ItemVector>;
 class ORLDAPI_API DbgItemCollection : public Object,
                                       public std::enable_shared_from_this<DbgItemCollection> {
 public:
-    using Block = std::function<Value(const ItemPtr& element, std::size_t position,
-                                      const Value& extra)>;
+    using Block =
+        std::function<Value(const ItemPtr& element, std::size_t position, const Value& extra)>;
 
     DbgItemCollection() = default;
 
@@ -37,7 +37,8 @@ public:
     // Advances the caller's cursor: 0 (or a fresh cursor) starts a pass; false
     // ends it and sets the cursor back to 0.
     virtual bool iterate(std::size_t& cursor) const;
-    // Runs the block for every element in order; the last result, NIL when empty.
+    // Runs the block for every element in order; the last result, NIL when empty or when
+    // there is no block.
     virtual Value eval(const Block& block, const Value& extra = {}) const;
     virtual ItemPtr get(std::size_t position) const;  // null outside 1..len
     // Destroys the old element and stores the new one; null when outside 1..len.

@@ -20,6 +20,9 @@ constexpr std::size_t kMarkerLength = 8;
 constexpr std::size_t kHandleDigits = 8;
 // Deeper arrays have no literal (they could not come from a sensible argument anyway).
 constexpr int kMaxLiteralDepth = 64;
+// Arrays nested deeper in an array text are read as NIL, as the core reader does: a garbled
+// text of many braces would otherwise build a chain of arrays too deep to free.
+constexpr std::size_t kMaxArrayTextDepth = 256;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -169,7 +172,7 @@ std::string characterLiteral(const std::string& text) {
         // Control characters cannot stand inside a literal of a one-line expression.
         if (code < 32 || code == 127) {
             flush();
-            pieces.push_back("Chr(" + std::to_string(code) + ")");
+            pieces.push_back("Chr(" + numberToText(code) + ")");
             continue;
         }
         if (!piece.accepts(c)) flush();
@@ -342,9 +345,22 @@ Value CHARA2VAR(const Value& text, const Value&, const Value& target) {
     bool fresh = true;  // nothing of an element read since the last separator
     std::string element;
     std::string type = "N";
+    std::size_t skipped = 0;  // open braces of an array nested too deep, stepped over
     for (const char c : text.asString()) {
         // Text before the opening brace belongs to no element.
         if (!started && c != '{') continue;
+        if (skipped > 0) {
+            if (quoted) {
+                quoted = c != '"';
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == '{') {
+                ++skipped;
+            } else if (c == '}') {
+                --skipped;
+            }
+            continue;
+        }
         // Inside quotes every character is content: blanks, periods, commas, braces.
         if (quoted) {
             if (c == '"') {
@@ -359,6 +375,9 @@ Value CHARA2VAR(const Value& text, const Value&, const Value& target) {
                 started = true;
                 if (result.isNil()) result = Value::array();
                 open.push_back(result);
+            } else if (open.size() >= kMaxArrayTextDepth) {
+                open.back().append(Value{});
+                skipped = 1;
             } else {
                 const Value inner = Value::array();
                 open.back().append(inner);

@@ -108,6 +108,8 @@ TEST(ItemCollection, EvalPassesElementPositionAndExtra) {
         "!");
     EXPECT_EQ(calls, (std::vector<std::string>{"a1!", "b2!"}));
     EXPECT_EQ(last, Value(20));
+    // No block is like a NIL block: nothing runs and the answer is NIL, nothing is thrown.
+    EXPECT_TRUE(collection->eval(DbgItemCollection::Block{}).isNil());
 }
 
 TEST(ItemCollection, EvalKeepsTheElementWhileTheBlockAddsElements) {

@@ -448,6 +448,19 @@ TEST_F(Lifecycle, ResetClosesFilesThatALaterFailedLoadLeftOpen) {
     EXPECT_EQ(dir.read("m.txt"), "hit\n\r\n");
 }
 
+TEST_F(Lifecycle, ASessionLetGoWithoutUnloadStillEndsItsMessageFiles) {
+    auto session = DEBUGAPI().New();
+    ASSERT_TRUE(session->load("dir/prog.exe"));
+    session->setBreakpoint("a.prg", 10);
+    const long file = openMessageFile("m.txt", session->getBreakpointOfFile("a.prg", 10));
+    kernel->calls.clear();
+
+    session.reset();
+    EXPECT_EQ(host->closed, std::vector<long>{file});
+    EXPECT_EQ(dir.read("m.txt"), "hit\n\r\n");
+    EXPECT_TRUE(kernel->calls.empty());  // the kernel is not called from the destructor
+}
+
 TEST_F(Lifecycle, ActiveProcessesLeaveOutTheHostAndRepeatedProcesses) {
     host->ownProcess = 100;
     host->windowOwners = {{11, 100}, {12, 200}, {13, 0}, {14, 200}, {15, 300}};

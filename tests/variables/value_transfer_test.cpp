@@ -47,6 +47,21 @@ TEST(ArrayText, ReadsTheTextFormsOfArrays) {
     }
 }
 
+TEST(ArrayText, NestingBeyondTheDepthLimitIsReadAsNil) {
+    // A garbled answer of a million braces once built a chain of arrays so deep that freeing
+    // it overflowed the stack.
+    const std::string garbled(1000000, '{');
+    EXPECT_EQ(CHARA2VAR(garbled, "A").len(), 1u);
+    // Levels within the limit are read; a deeper array (its text, quotes included) is NIL.
+    const std::string inner = std::string(300, '{') + R"("}{", 1)" + std::string(300, '}');
+    Value read = CHARA2VAR("{" + inner + ", 7}", "A");
+    ASSERT_EQ(read.len(), 2u);
+    EXPECT_EQ(read.at(2), Value(7));
+    std::size_t depth = 1;
+    for (Value level = read.at(1); level.isArray(); level = level.at(1)) ++depth;
+    EXPECT_EQ(depth, 256u);
+}
+
 TEST(ArrayText, QuotedElementsAreTextsAndUnquotedOnesAreValues) {
     const Value read = CHARA2VAR(R"({"1", 1, ".T.", .T.})");
     ASSERT_EQ(read.len(), 4u);
