@@ -98,4 +98,6 @@ bool DBGCallstackList::currFrameChanged() {
 
 std::string DBGCallstackList::className() const { return "DBGCallstackList"; }
 
+std::shared_ptr<Object> DBGCallstackList::deepCopy() const { return deepCopyOf(*this); }
+
 }  // namespace orl

@@ -21,6 +21,7 @@ public:
     int refresh(Value& changes) override;
 
     std::string className() const override;
+    std::shared_ptr<Object> deepCopy() const override;
 
 protected:
     // Reads and resolves the call stack and appends one item per frame resolved to a file;

@@ -1,6 +1,7 @@
 // DBGThreadList: rebuilding the thread items and comparing the kernel's records on refresh.
 #include "orldapi/context/thread_list.h"
 
+#include "orldapi/core/deep_copy.h"
 #include "orldapi/session/debug_api.h"
 #include "orldapi/session/kernel.h"
 
@@ -56,5 +57,12 @@ bool DBGThreadList::initThreads() {
 }
 
 std::string DBGThreadList::className() const { return "DBGThreadList"; }
+
+std::shared_ptr<Object> DBGThreadList::deepCopy() const { return deepCopyOf(*this); }
+
+void DBGThreadList::copyStateInto(DBGList& target) const {
+    DBGList::copyStateInto(target);
+    static_cast<DBGThreadList&>(target).aSysData = orl::deepCopy(aSysData);
+}
 
 }  // namespace orl

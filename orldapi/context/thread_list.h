@@ -19,8 +19,10 @@ public:
     int refresh(Value& changes) override;
 
     std::string className() const override;
+    std::shared_ptr<Object> deepCopy() const override;
 
 protected:
+    void copyStateInto(DBGList& target) const override;
     // Replaces the items with the owner session's threads, each marked valid.
     virtual bool initThreads();
 

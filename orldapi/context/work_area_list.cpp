@@ -127,4 +127,6 @@ std::shared_ptr<DBGVariableList> DBGWorkAreaList::newListOfSameClass() const {
 
 std::string DBGWorkAreaList::className() const { return "DBGWorkAreaList"; }
 
+std::shared_ptr<Object> DBGWorkAreaList::deepCopy() const { return deepCopyOf(*this); }
+
 }  // namespace orl

@@ -17,6 +17,7 @@ public:
     virtual bool setCurrent(std::size_t position);
 
     std::string className() const override;
+    std::shared_ptr<Object> deepCopy() const override;
 
 protected:
     // Builds one system-data entry per open work area from the debuggee's answers and

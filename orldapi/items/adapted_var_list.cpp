@@ -13,6 +13,8 @@ void DbgAdaptedVarList::init(std::shared_ptr<DebugAPI> owner) {
 
 std::string DbgAdaptedVarList::className() const { return "DbgAdaptedVarList"; }
 
+std::shared_ptr<Object> DbgAdaptedVarList::deepCopy() const { return deepCopyOf(*this); }
+
 std::shared_ptr<DBGVariableList> DbgAdaptedVarList::newListOfSameClass() const {
     return DBGADAPTEDVARLIST().New(getOwner());
 }

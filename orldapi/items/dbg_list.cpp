@@ -65,10 +65,11 @@ std::size_t DBGList::findByName(const Value& itemName) { return oCollection->fin
 
 std::string DBGList::className() const { return "DBGList"; }
 
-std::shared_ptr<Object> DBGList::deepCopy() const {
-    auto copy = std::make_shared<DBGList>(*this);
-    copy->oCollection = std::dynamic_pointer_cast<DbgItemCollection>(oCollection->deepCopy());
-    return copy;
+std::shared_ptr<Object> DBGList::deepCopy() const { return deepCopyOf(*this); }
+
+void DBGList::copyStateInto(DBGList& target) const {
+    auto collection = std::dynamic_pointer_cast<DbgItemCollection>(oCollection->deepCopy());
+    target.oCollection = collection ? collection : DBGITEMCOLLECTION().New();
 }
 
 }  // namespace orl

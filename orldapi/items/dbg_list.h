@@ -47,6 +47,18 @@ public:
     std::shared_ptr<Object> deepCopy() const override;
 
 protected:
+    // Deep-copies what the list holds into a member-wise copy of it: the collection and,
+    // through it, every item. A list class with instance variables of its own adds them.
+    virtual void copyStateInto(DBGList& target) const;
+    // The deepCopy of every list class: a member-wise copy of the list of the same class,
+    // then its state copied deeply into it.
+    template <class T>
+    static std::shared_ptr<Object> deepCopyOf(const T& source) {
+        auto copy = std::make_shared<T>(source);
+        static_cast<const DBGList&>(source).copyStateInto(*copy);
+        return copy;
+    }
+
     std::shared_ptr<DbgItemCollection> oCollection = DBGITEMCOLLECTION().New();
 };
 

@@ -146,6 +146,8 @@ long DbgSetList::add(const Value& first, const Value& last) {
 
 std::string DbgSetList::className() const { return "DbgSetList"; }
 
+std::shared_ptr<Object> DbgSetList::deepCopy() const { return deepCopyOf(*this); }
+
 std::shared_ptr<DBGVariableList> DbgSetList::newListOfSameClass() const {
     return DBGSETLIST().New(oOwner);
 }
@@ -161,6 +163,8 @@ long DbgSetLocaleList::add(const Value& first, const Value& last) {
 }
 
 std::string DbgSetLocaleList::className() const { return "DbgSetLocaleList"; }
+
+std::shared_ptr<Object> DbgSetLocaleList::deepCopy() const { return deepCopyOf(*this); }
 
 std::shared_ptr<DBGVariableList> DbgSetLocaleList::newListOfSameClass() const {
     return DBGSETLOCALELIST().New(oOwner);
@@ -178,6 +182,8 @@ long DbgMemoryState::add() {
 }
 
 std::string DbgMemoryState::className() const { return "DbgMemoryState"; }
+
+std::shared_ptr<Object> DbgMemoryState::deepCopy() const { return deepCopyOf(*this); }
 
 std::shared_ptr<DBGVariableList> DbgMemoryState::newListOfSameClass() const {
     return DBGMEMORYSTATE().New(oOwner);

@@ -20,6 +20,7 @@ public:
     long add(const Value& first, const Value& last) override;
     long add() { return add(Value{}, Value{}); }
     std::string className() const override;
+    std::shared_ptr<Object> deepCopy() const override;
 
 protected:
     std::shared_ptr<DBGVariableList> newListOfSameClass() const override;
@@ -33,6 +34,7 @@ public:
     long add(const Value& first, const Value& last) override;
     long add() { return add(Value{}, Value{}); }
     std::string className() const override;
+    std::shared_ptr<Object> deepCopy() const override;
 
 protected:
     std::shared_ptr<DBGVariableList> newListOfSameClass() const override;
@@ -45,6 +47,7 @@ public:
     // Appends the eight memory rows; answers 9.
     long add();
     std::string className() const override;
+    std::shared_ptr<Object> deepCopy() const override;
 
 protected:
     std::shared_ptr<DBGVariableList> newListOfSameClass() const override;

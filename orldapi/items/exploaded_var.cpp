@@ -33,6 +33,14 @@ int DbgExploadedVar::refresh(Value& changes) {
 
 std::string DbgExploadedVar::className() const { return "DbgExploadedVar"; }
 
+std::shared_ptr<Object> DbgExploadedVar::deepCopy() const { return deepCopyOf(*this); }
+
+void DbgExploadedVar::copyStateInto(DBGList& target) const {
+    DBGVariableList::copyStateInto(target);
+    auto& list = static_cast<DbgExploadedVar&>(target);
+    list.original = original ? CLONE(Value(original)).as<DBGVariable>() : nullptr;
+}
+
 std::shared_ptr<DBGVariableList> DbgExploadedVar::newListOfSameClass() const {
     return DBGEXPLOADEDVAR().New(getOwner());
 }

@@ -96,6 +96,8 @@ std::string DbgExpressionList::toString() const {
 
 std::string DbgExpressionList::className() const { return "DbgExpressionList"; }
 
+std::shared_ptr<Object> DbgExpressionList::deepCopy() const { return deepCopyOf(*this); }
+
 std::shared_ptr<DBGVariableList> DbgExpressionList::newListOfSameClass() const {
     return DBGEXPRESSIONLIST().New(oOwner);
 }

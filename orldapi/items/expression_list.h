@@ -21,6 +21,7 @@ public:
     int refresh(Value& changes) override;
     std::string toString() const override;
     std::string className() const override;
+    std::shared_ptr<Object> deepCopy() const override;
 
 protected:
     virtual std::shared_ptr<DbgExpression> createExpr(const Value& name, const Value& getExpression,

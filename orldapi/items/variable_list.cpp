@@ -14,10 +14,6 @@ constexpr std::size_t SAVED_NAME = 1;
 constexpr std::size_t SAVED_STORAGE_TYPE = 2;
 constexpr std::size_t SAVED_CONTEXT = 3;
 
-// Fields of one change record.
-constexpr std::size_t CHANGE_POSITION = 1;
-constexpr std::size_t CHANGE_KIND = 2;
-
 constexpr long KERNEL_STATUS_REBUILT = 2;
 
 Value changeRecord(std::size_t position, int kind) {
@@ -181,6 +177,16 @@ std::size_t DBGVariableList::findItem(const Value& name) const {
 
 std::string DBGVariableList::className() const { return "DBGVariableList"; }
 
+std::shared_ptr<Object> DBGVariableList::deepCopy() const { return deepCopyOf(*this); }
+
+void DBGVariableList::copyStateInto(DBGList& target) const {
+    DBGList::copyStateInto(target);
+    auto& list = static_cast<DBGVariableList&>(target);
+    list.cName = orl::deepCopy(cName);
+    list.nSType = orl::deepCopy(nSType);
+    list.aCurrContext = orl::deepCopy(aCurrContext);
+}
+
 int DBGVariableList::refreshCollVars(const Value& snapshot, Value& changes) {
     int changed = 0;
     std::size_t position = 0;
@@ -192,20 +198,20 @@ int DBGVariableList::refreshCollVars(const Value& snapshot, Value& changes) {
         if (!variable || !record.isArray()) continue;
 
         const long long flags = record.at(SD_CHANGED).asInteger();
+        bool reported = false;
         if ((flags & (CHG_VALUE | CHG_TYPE)) == (CHG_VALUE | CHG_TYPE)) {
             variable = replaceForTypeChange(position, variable, record);
-            changed = 1;
-            changes.append(changeRecord(position, CHANGE_VALUE));
-        } else if (variable->refresh(record)) {
-            changed = 1;
-            changes.append(changeRecord(position, CHANGE_VALUE));
+            reported = true;
+        } else {
+            reported = variable->refresh(record);
         }
-
-        // A variable that is now out of scope is reported as such, once its change is.
-        if (variable && changes.len() > 0 && !variable->getValid()) {
-            Value last = changes.at(changes.len());
-            if (last.at(CHANGE_POSITION) == Value(position)) last.set(CHANGE_KIND, CHANGE_INVALID);
-        }
+        if (!reported) continue;
+        changed = 1;
+        // A variable that is now out of scope is reported as such. Only the record appended
+        // here is marked: a record for this position that the caller already held stays as
+        // it was.
+        const bool outOfScope = variable && !variable->getValid();
+        changes.append(changeRecord(position, outOfScope ? CHANGE_INVALID : CHANGE_VALUE));
     }
     return changed;
 }

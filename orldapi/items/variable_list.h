@@ -52,8 +52,11 @@ public:
     virtual std::size_t findItem(const Value& name) const;
 
     std::string className() const override;
+    // A list of the same class with deep copies of its variables and instance variables.
+    std::shared_ptr<Object> deepCopy() const override;
 
 protected:
+    void copyStateInto(DBGList& target) const override;
     virtual int refreshCollVars(const Value& snapshot, Value& changes);
     // Hands the snapshot to the kernel, which updates it in place; answers its status.
     virtual Value refreshVarList(Value& snapshot, const Value& refreshType);
@@ -89,6 +92,7 @@ class ORLDAPI_API DbgAdaptedVarList : public DBGVariableList {
 public:
     void init(std::shared_ptr<DebugAPI> owner = nullptr) override;
     std::string className() const override;
+    std::shared_ptr<Object> deepCopy() const override;
 
 protected:
     std::shared_ptr<DBGVariableList> newListOfSameClass() const override;
@@ -106,8 +110,12 @@ public:
     using DBGVariableList::refresh;
     int refresh(Value& changes) override;
     std::string className() const override;
+    std::shared_ptr<Object> deepCopy() const override;
 
 protected:
+    // The kept copy of the original is the list's own and is copied as well; the exploded
+    // variable is another object and stays shared.
+    void copyStateInto(DBGList& target) const override;
     std::shared_ptr<DBGVariableList> newListOfSameClass() const override;
 
     VariablePtr original;  // a deep copy of the original; null once found invalid

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "kernel_fixture.h"
+#include "orldapi/context/call_stack_list.h"
+#include "orldapi/context/thread_list.h"
+#include "orldapi/context/work_area_list.h"
 #include "orldapi/core/deep_copy.h"
 #include "orldapi/core/value_text.h"
+#include "orldapi/items/environment_views.h"
 #include "orldapi/session/debug_api.h"
 #include "system_data_records.h"
 #include "value_printer.h"
@@ -273,6 +277,20 @@ TEST_F(VariableListTest, RefreshTable) {
     }
 }
 
+TEST_F(VariableListTest, AnUnchangedOutOfScopeVariableLeavesTheCallersRecordsAlone) {
+    // Position 2 went out of scope at an earlier refresh and shows no change now; the
+    // caller's own last record happens to name that position.
+    auto list = loadedList();
+    list->getVariable(2)->setValid(false);
+    kernel->refreshHandler = [](Value& records, const Value&) {
+        records.at(2).set(SD_VALID, false);
+        return Value(0);
+    };
+    Value changeArray = changes({change(2, 1)});
+    EXPECT_EQ(list->refresh(changeArray), 0);
+    EXPECT_EQ(valueToText(changeArray), valueToText(changes({change(2, 1)})));
+}
+
 TEST_F(VariableListTest, TypeChangeGivesTheVariableOfTheNewType) {
     auto list = loadedList();
     kernel->refreshHandler = [](Value& records, const Value&) {
@@ -450,6 +468,35 @@ TEST(Clone, GivesAnIndependentDeepCopy) {
     copied->getSysData().set(SD_VALUE_TEXT, "y");
     EXPECT_EQ(variable->getSysData().at(SD_VALUE_TEXT), Value("x"));
     EXPECT_EQ(CLONE(Value(5)), Value(5));
+}
+
+TEST_F(VariableListTest, CloneOfAListIsAListOfTheSameClassWithCopiedItems) {
+    const std::vector<std::shared_ptr<DBGList>> lists = {
+        DBGVARIABLELIST().New(session),  DBGADAPTEDVARLIST().New(session),
+        DBGEXPLOADEDVAR().New(session),  DBGEXPRESSIONLIST().New(session),
+        DBGSETLIST().New(session),       DBGSETLOCALELIST().New(session),
+        DBGMEMORYSTATE().New(session),   DBGTHREADLIST().New(session),
+        DBGCALLSTACKLIST().New(session), DBGWORKAREALIST().New(session)};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list->className());
+        const VariablePtr item = DBGVariable::createVar("C", session, sysRecord("c", "x", "C"));
+        list->add(item);
+        const auto copy = CLONE(Value(list)).as<DBGList>();
+        ASSERT_TRUE(copy);
+        EXPECT_NE(copy, list);
+        EXPECT_EQ(copy->className(), list->className());
+        ASSERT_EQ(copy->count(), 1u);
+        EXPECT_NE(copy->getItem(1), item);
+        EXPECT_EQ(copy->getItem(1)->getName(), Value("c"));
+    }
+    // The instance variables come along: the copy of a loaded auto-load list refreshes with
+    // the list's storage type and the auto-load bit.
+    auto adapted = DBGADAPTEDVARLIST().New(session);
+    adapted->add("n*", 2);
+    const auto copy = CLONE(Value(adapted)).as<DBGVariableList>();
+    ASSERT_TRUE(copy);
+    copy->refresh();
+    EXPECT_EQ(kernel->lastRefreshType, Value(2 | 16384));
 }
 
 }  // namespace
