@@ -11,7 +11,7 @@ namespace {
 
 // Appends "<prefix>1" to "<prefix><count>" to the table.
 void appendNumbered(std::vector<std::string>& table, const std::string& prefix, int count) {
-    for (int i = 1; i <= count; ++i) table.push_back(prefix + std::to_string(i));
+    for (int i = 1; i <= count; ++i) table.push_back(prefix + numberToText(i));
 }
 
 std::vector<std::string> makeLocaleNames() {
@@ -92,7 +92,7 @@ long addFunctionRows(const std::vector<std::string>& table, const std::string& f
     for (; n <= to; ++n) {
         const std::string& name = table[static_cast<std::size_t>(n - 1)];
         if (skipUnnamed && name.empty()) continue;
-        const std::string number = std::to_string(n);
+        const std::string number = numberToText(static_cast<double>(n));
         appendRow(name, function + "(" + number + ")", function + "(" + number + ", \\$%1)");
     }
     return n;

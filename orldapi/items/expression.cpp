@@ -81,7 +81,8 @@ Value DbgExpression::getSetExpr(const std::vector<Value>& arguments) const {
         const std::string digits =
             pattern.substr(found + kPlaceholderLength, end - found - kPlaceholderLength);
         // Digits beyond any argument count make no argument number (and cannot overflow).
-        const std::size_t number = digits.empty() || digits.size() > 9 ? 0 : std::stoul(digits);
+        const std::size_t number =
+            digits.empty() || digits.size() > 9 ? 0 : static_cast<std::size_t>(parseNumber(digits));
         if (number >= 1 && number <= arguments.size()) {
             result += argumentText(arguments[number - 1]);
         } else {

@@ -91,7 +91,7 @@ std::string DbgExpressionList::toString() const {
         }
         text += variable->getChanged().asNumber() != 0 ? " !!!;" : ";";
     }
-    return text + "Sum:" + std::to_string(count);
+    return text + "Sum:" + numberToText(static_cast<double>(count));
 }
 
 std::string DbgExpressionList::className() const { return "DbgExpressionList"; }

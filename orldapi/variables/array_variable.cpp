@@ -34,8 +34,11 @@ void DBGArrayVariable::init(std::shared_ptr<DebugAPI> owner, const Value& data) 
 Value DBGArrayVariable::getValueStr() const {
     const Value text = DBGVariable::getValueStr();
     if (oRepr->style == DEBUG_STYLE_USER) return text;
+    // The length as getLength gives it: a length still unknown is asked of the debuggee
+    // again. Showing a value asks nothing else of the variable, so this is no real change.
     if (text.isString() && text.asString().size() > LONG_VALUE_TEXT)
-        return "Array Len=" + numberToText(static_cast<double>(length));
+        return "Array Len=" +
+               numberToText(static_cast<double>(const_cast<DBGArrayVariable*>(this)->getLength()));
     return text;
 }
 
@@ -79,7 +82,9 @@ long DBGArrayVariable::calcLength() {
     const std::string& answerText = answer.asString();
     if (answerText.find(kErrorMarker) != std::string::npos) return -1;
     if (answerText.size() < LENGTH_TEXT_START) return 0;
-    return static_cast<long>(parseNumber(answerText.substr(LENGTH_TEXT_START - 1)));
+    // Through asInteger, so that a number beyond any length cannot overflow the conversion.
+    return static_cast<long>(
+        Value(parseNumber(answerText.substr(LENGTH_TEXT_START - 1))).asInteger());
 }
 
 long DBGArrayVariable::getLength(const Value& recompute) {

@@ -75,8 +75,13 @@ TEST_F(ArrayVariableTest, LengthAnswers) {
         const char* answer;
         long length;
     } cases[] = {
-        {"N: 42", 42},       {"N:    7", 7}, {"oError:description : Argument error", -1},
-        {"C: no digits", 0}, {"N", 0},       {"", 0},
+        {"N: 42", 42},
+        {"N:    7", 7},
+        {"oError:description : Argument error", -1},
+        {"C: no digits", 0},
+        {"N", 0},
+        {"", 0},
+        {"N: 1e23", 9200000000000000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -128,6 +133,17 @@ TEST_F(ArrayVariableTest, ValueTexts) {
         array->getRepresentation()->style = c.style;
         EXPECT_EQ(array->getValueStr(), Value(c.shown));
     }
+}
+
+TEST_F(ArrayVariableTest, AValueTextShowsALengthThatWasUnknownAsSoonAsTheDebuggeeGivesIt) {
+    const std::string lenText = std::string("Len(") + kHandle26 + ")";
+    kernel->macroAnswers[lenText] = ScriptedKernel::error("busy");
+    const auto array = arrayVar();
+    array->setValueStr(std::string(40, 'x'));
+    EXPECT_EQ(array->getValueStr(), Value("Array Len=-1"));
+    kernel->macroAnswers[lenText] = ScriptedKernel::typed("N", "12");
+    EXPECT_EQ(array->getValueStr(), Value("Array Len=12"));
+    EXPECT_EQ(array->getLength(), 12);
 }
 
 TEST_F(ArrayVariableTest, ExplodeReadsOnlyTheRequestedRange) {
