@@ -18,6 +18,9 @@ constexpr const char* SUPER_CLASS_HEADER = "Super Classes";
 // The deepest level of super classes read. Member texts that name super classes without end
 // (garbled or cyclic class descriptions) stop here instead of exhausting the stack.
 constexpr long MAX_SUPER_CLASS_LEVEL = 64;
+// The most super classes read for one object. Member texts that name many super classes at
+// every level would otherwise be read again along every order of them.
+constexpr long MAX_SUPER_CLASS_READS = 256;
 
 // Gives a kernel container back when it goes out of scope, so every container the library
 // asks for is released exactly once.
@@ -119,6 +122,8 @@ std::shared_ptr<Object> DBGObjVariable::deepCopy() const { return deepCopyOf(*th
 
 long DBGObjVariable::_dbgReadMembers(const Value& objectHandle,
                                      std::optional<VariableVector>& members, long level) {
+    // Reading the object's own members starts the count of super classes read.
+    if (superClassesInReading_.empty()) superClassReadsLeft_ = MAX_SUPER_CLASS_READS;
     const Value answer = debugKernel()->_DBGGETMEMBER(objectHandle, Value(level + 1));
     if (!answer.isString() || answer.asString().empty()) return 0;
     const std::string& text = answer.asString();
@@ -149,6 +154,7 @@ long DBGObjVariable::_dbgReadMembers(const Value& objectHandle,
             const std::string handleText = _DBGGETIVARHANDLE(line, semicolon);
             std::optional<VariableVector> inherited;
             if (!handleText.empty() && mayReadSuperClass(handleText, level)) {
+                --superClassReadsLeft_;
                 superClassesInReading_.push_back(handleText);
                 const long read = _dbgReadMembers(handleText, inherited, level);
                 superClassesInReading_.pop_back();
@@ -189,7 +195,7 @@ bool DBGObjVariable::canCall() const {
 }
 
 bool DBGObjVariable::mayReadSuperClass(const std::string& handleText, long level) const {
-    if (level > MAX_SUPER_CLASS_LEVEL) return false;
+    if (level > MAX_SUPER_CLASS_LEVEL || superClassReadsLeft_ <= 0) return false;
     return std::find(superClassesInReading_.begin(), superClassesInReading_.end(), handleText) ==
            superClassesInReading_.end();
 }

@@ -44,12 +44,15 @@ private:
     // The handle text followed by the path text: how source text names the object.
     std::string receiverText() const;
     // Whether the super class of that handle text may be read now: not beyond the deepest
-    // level read, and not while its own members are being read further up (a class that
-    // names itself, or a class it descends from, among its super classes).
+    // level read, not beyond the most super classes read for one object, and not while its
+    // own members are being read further up (a class that names itself, or a class it
+    // descends from, among its super classes).
     bool mayReadSuperClass(const std::string& handleText, long level) const;
 
-    // The super classes whose members are being read, outermost first.
+    // The super classes whose members are being read, outermost first, and how many more
+    // may be read for this object.
     std::vector<std::string> superClassesInReading_;
+    long superClassReadsLeft_ = 0;
 };
 
 ORLDAPI_API const ClassOf<DBGObjVariable>& DBGOBJVARIABLE();

@@ -198,6 +198,23 @@ TEST_F(ObjectVariableTest, SuperClassesThatNeverEndAreNotReadForever) {
     EXPECT_EQ(names(members).substr(0, 9), "m1,m2,m3,");
 }
 
+// A member text that names many super classes, each of which names them all again: read
+// along every order of them, the reading would take factorially many kernel calls.
+TEST_F(ObjectVariableTest, ManySuperClassesNamingEachOtherAreReadABoundedNumberOfTimes) {
+    constexpr long kSuperClasses = 8;
+    std::string text = HANDLETOSTR(0x31) + ";own N: 1\nSuper Classes";
+    for (long i = 1; i <= kSuperClasses; ++i) text += "\n" + HANDLETOSTR(0x40 + i) + ";Class";
+    kernel->members[ScriptedKernel::memberKey(26, 1)] = text;
+    for (long i = 1; i <= kSuperClasses; ++i)
+        for (long level = 2; level <= kSuperClasses + 2; ++level)
+            kernel->members[ScriptedKernel::memberKey(HANDLETOSTR(0x40 + i), level)] = text;
+    const auto members = objectVar()->getElements();
+    ASSERT_TRUE(members.has_value());
+    EXPECT_EQ(names(members).substr(0, 8), "own,own,");
+    // Far fewer than the orders of eight classes (8! = 40320).
+    EXPECT_LT(kernel->count("_DBGGETMEMBER"), 1000);
+}
+
 TEST_F(ObjectVariableTest, ShortAndGarbledMemberTexts) {
     const struct {
         const char* title;
