@@ -19,15 +19,11 @@ int checkVariableListRefresh(DBGVariableList& list, Value changes) {
     const std::size_t entriesAfter = changes.isArray() ? changes.len() : 0;
     if (passedArray) {
         FUZZ_CHECK(changes.isArray() && entriesAfter >= entriesBefore, show(changes));
-        // The caller's records stay; only the last one's kind may become 4, when it is for a
-        // position whose variable the refresh found invalid.
-        for (std::size_t i = 1; i <= entriesBefore; ++i) {
-            if (sameValue(changes.at(i), ownRecords.at(i))) continue;
+        // The caller's own records stay as they were.
+        for (std::size_t i = 1; i <= entriesBefore; ++i)
             FUZZ_CHECK(
-                i == entriesBefore && sameValue(changes.at(i).at(1), ownRecords.at(i).at(1)) &&
-                    changes.at(i).at(2) == Value(4),
+                sameValue(changes.at(i), ownRecords.at(i)),
                 "the caller's record " + show(ownRecords.at(i)) + " became " + show(changes.at(i)));
-        }
     }
     if (status == 0) FUZZ_CHECK(changes.isArray() && entriesAfter == entriesBefore, show(changes));
     if (status == 2) FUZZ_CHECK(entriesAfter == entriesBefore, "a rebuild reports no records");
