@@ -28,5 +28,8 @@ cmake -S tests/package/consumer -B "${work}/build" -G Ninja -DCMAKE_BUILD_TYPE=R
     -DCMAKE_PREFIX_PATH="${work}/prefix" >/dev/null
 cmake --build "${work}/build" >/dev/null
 # The consumer must run on the installed shared library, not on a copy from the build tree.
-ldd "${work}/build/orldapi_consumer" | grep -q "${work}/prefix/.*liborldapi\.so"
+# (ldd's output is taken whole first: grep -q would stop reading early, and with pipefail
+# the pipe's broken write would fail the check at random.)
+libraries="$(ldd "${work}/build/orldapi_consumer")"
+grep -q "${work}/prefix/.*liborldapi\.so" <<<"${libraries}"
 "${work}/build/orldapi_consumer"
