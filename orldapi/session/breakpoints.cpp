@@ -117,7 +117,8 @@ Value DebugAPI::getBreakpointState(const Value& file, const Value& line) {
 }
 
 bool DebugAPI::getLineInfoOfFile(const Value& file, Value& lineInfo) {
-    // The kernel's answer is not used; the line information arrives in lineInfo.
+    // The kernel's answer is not used; the line information arrives in lineInfo. A file name
+    // that is no text names no file: the kernel is not asked.
     if (isBreakpointFile(file)) debugKernel()->_DBGREADBREAKPOINTS(handle, file, lineInfo);
     return true;
 }

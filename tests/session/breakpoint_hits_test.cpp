@@ -1,8 +1,11 @@
 // User breakpoint processing: hit rules, conditions, messages to a file or to the message
 // sink, and the positions that hold no active breakpoint.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "kernel_fixture.h"
@@ -248,6 +251,33 @@ TEST_F(BreakpointHitTest, MessagesGoToTheSinkWhenThereIsOne) {
         [&received](const std::string& m, const std::string& e) { received.emplace_back(m, e); });
     EXPECT_EQ(hit(), std::make_pair(true, true));
     EXPECT_EQ(received, (std::vector<std::pair<std::string, std::string>>{{"stop at 2", ""}}));
+}
+
+// Loads the bridge stand-in into the process, as the development environment loads its bridge,
+// processes one stop and answers 0 when the message reached the bridge's function. Once a
+// function of a module was looked up by name the module stays loaded, so this runs in a child
+// process of its own.
+int hitThroughTheBridge(DebugAPI& api, test::ScriptedKernel& kernel, Value record) {
+    const auto host = std::make_shared<Platform>();
+    test::PlatformGuard platformGuard(host);
+    if (host->hasMessageSink()) return 1;
+    void* bridge = dlopen(ORLDAPI_TEST_BRIDGE_MODULE, RTLD_NOW | RTLD_GLOBAL);
+    if (!bridge) return 2;
+    const auto lastMessage =
+        reinterpret_cast<const char* (*)()>(dlsym(bridge, "WBStubLastMessage"));
+    const auto calls = reinterpret_cast<int (*)()>(dlsym(bridge, "WBStubCalls"));
+    if (!lastMessage || !calls || !host->hasMessageSink()) return 3;
+    record.set(BP_MESSAGE_ACTION, BP_MESSAGE_TO_SINK);
+    record.set(BP_MESSAGE_TEMPLATE, "stop at %1+1%");
+    kernel.macroAnswers["1+1"] = ScriptedKernel::typed("N", "2");
+    bool stop = false;
+    if (!api.ProcessUserBreakpoint(stop) || !stop) return 4;
+    return calls() == 1 && std::string(lastMessage()) == "stop at 2" ? 0 : 5;
+}
+
+TEST_F(BreakpointHitTest, MessagesReachTheBridgeFunctionTheHostOffersByName) {
+    EXPECT_EXIT(std::_Exit(hitThroughTheBridge(*api, *kernel, record)),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(BreakpointHitTest, NoMessageActionExpandsNothing) {

@@ -197,6 +197,11 @@ TEST_F(BreakpointTable, RefusedInputGetsTheNeutralAnswerAndChangesNothing) {
         const Value records = session->getBreakpointsOfFile(file);
         EXPECT_TRUE(records.isArray() && records.len() == 0);
     }
+    // A file name that is no text is not handed to the kernel; the answer stays true.
+    Value lineInfo = "untouched";
+    EXPECT_TRUE(session->getLineInfoOfFile(Value(), lineInfo));
+    EXPECT_EQ(lineInfo, Value("untouched"));
+    EXPECT_TRUE(kernel->calls.empty());
 }
 
 TEST_F(BreakpointTable, ModifyReplacesTheRecordWithACopyOfTheGivenOne) {
