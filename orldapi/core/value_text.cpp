@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <iomanip>
 #include <limits>
+#include <locale>
+#include <sstream>
 #include <unordered_set>
 
 namespace orl {
@@ -243,6 +248,114 @@ std::string lower(const std::string& text) {
     std::transform(result.begin(), result.end(), result.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return result;
+}
+
+namespace {
+
+// --- plain and localized number texts ---
+
+// Rewrites a number text in exponent form ("1.5e+20", "1e-07") as plain decimal digits;
+// other texts are returned as they are.
+std::string withoutExponent(const std::string& text) {
+    const std::size_t e = text.find_first_of("eE");
+    if (e == std::string::npos) return text;
+    std::string mantissa = text.substr(0, e);
+    const long exponent = static_cast<long>(parseNumber(text.substr(e + 1)));
+    std::string sign;
+    if (!mantissa.empty() && (mantissa[0] == '-' || mantissa[0] == '+')) {
+        if (mantissa[0] == '-') sign = "-";
+        mantissa.erase(0, 1);
+    }
+    const std::size_t period = mantissa.find('.');
+    std::string digits = mantissa;
+    long point = static_cast<long>(mantissa.size());
+    if (period != std::string::npos) {
+        digits.erase(period, 1);
+        point = static_cast<long>(period);
+    }
+    point += exponent;
+    if (point <= 0)
+        return sign + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    if (point >= static_cast<long>(digits.size()))
+        return sign + digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+    return sign + digits.substr(0, static_cast<std::size_t>(point)) + "." +
+           digits.substr(static_cast<std::size_t>(point));
+}
+
+// Groups the digits of the whole part by the locale's grouping, from the right.
+std::string groupDigits(const std::string& digits, const std::numpunct<char>& punct) {
+    const std::string grouping = punct.grouping();
+    if (grouping.empty()) return digits;
+    std::string grouped;
+    std::size_t groupIndex = 0;
+    int inGroup = 0;
+    int size = grouping[0];
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (size > 0 && size != CHAR_MAX && inGroup == size) {
+            grouped.insert(grouped.begin(), punct.thousands_sep());
+            inGroup = 0;
+            if (groupIndex + 1 < grouping.size()) size = grouping[++groupIndex];
+        }
+        grouped.insert(grouped.begin(), digits[i]);
+        ++inGroup;
+    }
+    return grouped;
+}
+
+std::string localizedNumber(double number) {
+    const std::string text = numberToText(number);
+    const auto& punct = std::use_facet<std::numpunct<char>>(std::locale());
+    // Exponent forms, NaN and the infinities keep their digits; only the point changes.
+    if (text.find_first_not_of("0123456789.-") != std::string::npos) {
+        std::string localized = text;
+        if (const auto point = localized.find('.'); point != std::string::npos)
+            localized[point] = punct.decimal_point();
+        return localized;
+    }
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string unsigned_ = negative ? text.substr(1) : text;
+    const auto point = unsigned_.find('.');
+    std::string localized = (negative ? "-" : "") + groupDigits(unsigned_.substr(0, point), punct);
+    if (point != std::string::npos)
+        localized += punct.decimal_point() + unsigned_.substr(point + 1);
+    return localized;
+}
+
+std::string localizedDate(const Date& date) {
+    if (date.isEmpty()) return date.toText();
+    std::tm tm{};
+    tm.tm_year = date.year() - 1900;
+    tm.tm_mon = date.month() - 1;
+    tm.tm_mday = date.day();
+    std::ostringstream out;
+    out.imbue(std::locale());
+    out << std::put_time(&tm, "%x");
+    return out.str();
+}
+
+std::string localizedLogical(bool logical) {
+    const auto& punct = std::use_facet<std::numpunct<char>>(std::locale());
+    return logical ? punct.truename() : punct.falsename();
+}
+
+}  // namespace
+
+std::string numberToPlainText(double number) {
+    if (!std::isfinite(number)) return "";
+    return withoutExponent(numberToText(number));
+}
+
+std::string valueToLocalizedText(const Value& value) {
+    switch (value.type()) {
+        case Value::Type::Numeric:
+            return localizedNumber(value.asNumber());
+        case Value::Type::Date:
+            return localizedDate(value.asDate());
+        case Value::Type::Logical:
+            return localizedLogical(value.asLogical());
+        default:
+            return valueToText(value);
+    }
 }
 
 }  // namespace orl

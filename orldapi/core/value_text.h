@@ -24,6 +24,16 @@ ORLDAPI_API std::string valueToText(const Value& value);
 // value (0, false, the empty date, NIL).
 ORLDAPI_API Value textToValue(const std::string& text, const std::string& typeLetter);
 
+// A finite number in plain decimal digits, never in exponent form: the digits numberToText
+// gives, with the point moved as the exponent says ("1e+20" is "100000000000000000000",
+// "1.5e-07" is "0.00000015"). "" for NaN and the infinities, which have no such text.
+ORLDAPI_API std::string numberToPlainText(double number);
+
+// The value's text by the C++ global locale (the one a front end sets with
+// std::locale::global): numbers with its decimal point and digit grouping, dates in its "%x"
+// form, logicals by its true and false names; every other value as valueToText writes it.
+ORLDAPI_API std::string valueToLocalizedText(const Value& value);
+
 // Reads the leading decimal number of a text as the language's Val() does:
 // blanks before it are skipped, reading stops at the first character that
 // cannot continue the number, a text without digits gives 0.

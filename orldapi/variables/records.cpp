@@ -99,34 +99,6 @@ void takeElement(Value& array, std::string& text, std::string& type) {
 
 // --- the literal writer ---
 
-// Rewrites a number text in exponent form ("1.5e+20", "1e-07") as plain decimal digits;
-// other texts are returned as they are.
-std::string withoutExponent(const std::string& text) {
-    const std::size_t e = text.find_first_of("eE");
-    if (e == std::string::npos) return text;
-    std::string mantissa = text.substr(0, e);
-    const long exponent = static_cast<long>(parseNumber(text.substr(e + 1)));
-    std::string sign;
-    if (!mantissa.empty() && (mantissa[0] == '-' || mantissa[0] == '+')) {
-        if (mantissa[0] == '-') sign = "-";
-        mantissa.erase(0, 1);
-    }
-    const std::size_t period = mantissa.find('.');
-    std::string digits = mantissa;
-    long point = static_cast<long>(mantissa.size());
-    if (period != std::string::npos) {
-        digits.erase(period, 1);
-        point = static_cast<long>(period);
-    }
-    point += exponent;
-    if (point <= 0)
-        return sign + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-    if (point >= static_cast<long>(digits.size()))
-        return sign + digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
-    return sign + digits.substr(0, static_cast<std::size_t>(point)) + "." +
-           digits.substr(static_cast<std::size_t>(point));
-}
-
 // One quoted piece of a character literal, in a delimiter that the piece does not contain.
 class LiteralPiece {
 public:
@@ -199,10 +171,10 @@ std::optional<std::string> literalOf(const Value& value, std::unordered_set<cons
         case Value::Type::Date:
             return "SToD(\"" + valueToText(value) + "\")";
         case Value::Type::Numeric: {
-            const std::string text = numberToText(value.asNumber());
             // NaN and the infinities have no literal.
-            if (text.find_first_not_of("0123456789.-+eE") != std::string::npos) return std::nullopt;
-            return withoutExponent(text);
+            std::string text = numberToPlainText(value.asNumber());
+            if (text.empty()) return std::nullopt;
+            return text;
         }
         case Value::Type::Array: {
             const auto array = value.asArray();

@@ -107,6 +107,37 @@ TEST(ValueText, WholeNumbersHaveNoDecimalPointOthersTheShortestDigits) {
     }
 }
 
+TEST(ValueText, PlainNumberTextsHaveNoExponent) {
+    const struct {
+        double number;
+        std::string text;
+    } cases[] = {
+        {42, "42"},
+        {-2.5, "-2.5"},
+        {1e20, "100000000000000000000"},
+        {-1.25e21, "-1250000000000000000000"},
+        {1.5e-7, "0.00000015"},
+        {std::numeric_limits<double>::quiet_NaN(), ""},
+        {-std::numeric_limits<double>::infinity(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(numberToPlainText(c.number), c.text);
+    }
+    // Every digit stays: the plain text reads back to the same double.
+    for (const double n : {9.87e25, -2.5e-300, std::numeric_limits<double>::max()})
+        EXPECT_EQ(parseNumber(numberToPlainText(n)), n);
+}
+
+TEST(ValueText, LocalizedTextsUnderTheClassicLocale) {
+    // Numbers, dates and logicals by the locale; every other value in its text form.
+    EXPECT_EQ(valueToLocalizedText(1234.5), "1234.5");
+    EXPECT_EQ(valueToLocalizedText(ymd(2024, 12, 24)), "12/24/24");
+    EXPECT_EQ(valueToLocalizedText(false), "false");
+    EXPECT_EQ(valueToLocalizedText(Value()), "NIL");
+    EXPECT_EQ(valueToLocalizedText(Value::array({1, "a"})), R"({1, "a"})");
+}
+
 TEST(ValueText, NumberTextsReadBackToTheSameDouble) {
     for (const double n :
          {0.1, 1.0 / 3, 2.0 / 3, 1e-300, 6.02214076e23, -123.456, 1e17 + 1,
