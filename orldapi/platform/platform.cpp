@@ -15,6 +15,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "orldapi/core/no_destructor.h"
 #include "orldapi/core/value_text.h"
 #include "orldapi/platform/string_resources.h"
 
@@ -39,14 +40,16 @@ BridgeWriteMessage bridgeWriteMessage() {
     return reinterpret_cast<BridgeWriteMessage>(dlsym(RTLD_DEFAULT, "WBWriteMessage"));
 }
 
-std::mutex& platformMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+// The platform in use and the lock that guards its replacement. Never destroyed: a session
+// that outlives main (held in a global) still finishes its message files through it.
+struct PlatformHolder {
+    std::mutex mutex;
+    std::shared_ptr<Platform> current = std::make_shared<Platform>();
+};
 
-std::shared_ptr<Platform>& currentPlatform() {
-    static std::shared_ptr<Platform> current = std::make_shared<Platform>();
-    return current;
+PlatformHolder& platformHolder() {
+    static NoDestructor<PlatformHolder> holder;
+    return *holder;
 }
 
 }  // namespace
@@ -195,13 +198,16 @@ void Platform::registerMessageSink(MessageSink sink) { sink_ = std::move(sink); 
 Platform& platform() { return *platformPtr(); }
 
 std::shared_ptr<Platform> platformPtr() {
-    const std::lock_guard<std::mutex> lock(platformMutex());
-    return currentPlatform();
+    PlatformHolder& holder = platformHolder();
+    const std::lock_guard<std::mutex> lock(holder.mutex);
+    return holder.current;
 }
 
 void setPlatform(std::shared_ptr<Platform> replacement) {
-    const std::lock_guard<std::mutex> lock(platformMutex());
-    currentPlatform() = replacement ? std::move(replacement) : std::make_shared<Platform>();
+    auto next = replacement ? std::move(replacement) : std::make_shared<Platform>();
+    PlatformHolder& holder = platformHolder();
+    const std::lock_guard<std::mutex> lock(holder.mutex);
+    holder.current.swap(next);
 }
 
 }  // namespace orl

@@ -3,7 +3,9 @@
 
 #include <mutex>
 
+#include "orldapi/core/no_destructor.h"
 #include "orldapi/platform/string_resources.h"
+#include "orldapi/session/guarded_kernel.h"
 
 namespace orl {
 
@@ -62,26 +64,42 @@ Value RefusingKernel::_GETWINDOWTEXT(const Value&) { return ""; }
 
 namespace {
 
-std::mutex& kernelMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+// The kernel in use, always behind its guard, and the lock that guards its replacement.
+// Never destroyed: a session that outlives main (held in a global) may still reach it.
+struct KernelHolder {
+    std::mutex mutex;
+    std::shared_ptr<GuardedKernel> current =
+        std::make_shared<GuardedKernel>(std::make_shared<RefusingKernel>());
+};
 
-std::shared_ptr<DebugKernel>& currentKernel() {
-    static std::shared_ptr<DebugKernel> kernel = std::make_shared<RefusingKernel>();
-    return kernel;
+KernelHolder& kernelHolder() {
+    static NoDestructor<KernelHolder> holder;
+    return *holder;
 }
 
 }  // namespace
 
 std::shared_ptr<DebugKernel> debugKernel() {
-    const std::lock_guard<std::mutex> lock(kernelMutex());
-    return currentKernel();
+    KernelHolder& holder = kernelHolder();
+    const std::lock_guard<std::mutex> lock(holder.mutex);
+    return holder.current;
+}
+
+std::shared_ptr<DebugKernel> installedDebugKernel() {
+    KernelHolder& holder = kernelHolder();
+    const std::lock_guard<std::mutex> lock(holder.mutex);
+    return holder.current->installed();
 }
 
 void setDebugKernel(std::shared_ptr<DebugKernel> kernel) {
-    const std::lock_guard<std::mutex> lock(kernelMutex());
-    currentKernel() = kernel ? std::move(kernel) : std::make_shared<RefusingKernel>();
+    // A guard handed back (a caller restoring what debugKernel gave it) is not wrapped twice.
+    if (const auto guard = std::dynamic_pointer_cast<GuardedKernel>(kernel))
+        kernel = guard->installed();
+    auto next = std::make_shared<GuardedKernel>(kernel ? std::move(kernel)
+                                                       : std::make_shared<RefusingKernel>());
+    KernelHolder& holder = kernelHolder();
+    const std::lock_guard<std::mutex> lock(holder.mutex);
+    holder.current.swap(next);
 }
 
 }  // namespace orl

@@ -1,6 +1,9 @@
 // The debug kernel: the engine that starts the debuggee and controls it, as the library calls it.
 // One member per kernel function, spelled as the kernel spells them, arguments in its order;
 // arguments the kernel fills are passed by reference. The kernel is process-wide.
+// A kernel answers and does not throw: every failure is an answer (false, 0, "", an error
+// text) and a number _DBGLASTERROR gives. The library still calls it only through a guard
+// (debugKernel()) that turns an escaping exception into the function's failure answer.
 #pragma once
 
 #include <memory>
@@ -146,8 +149,13 @@ public:
     Value _GETWINDOWTEXT(const Value&) override;
 };
 
-// The kernel the library calls now, and a way to install another (null restores the refusing one).
+// The kernel the library calls now, behind the library's guard: an exception a kernel lets
+// escape becomes that function's failure answer (the refusing kernel's) and _DBGLASTERROR
+// answers 265 ("No connection to debugge") until the next call that returns normally.
 ORLDAPI_API std::shared_ptr<DebugKernel> debugKernel();
+// The kernel as installed, for a front end that reaches members of its own kernel class.
+ORLDAPI_API std::shared_ptr<DebugKernel> installedDebugKernel();
+// Installs a kernel (null restores the refusing one).
 ORLDAPI_API void setDebugKernel(std::shared_ptr<DebugKernel> kernel);
 
 }  // namespace orl

@@ -57,7 +57,8 @@ std::string PARSEMSGSTRING(const Value& messageTemplate) {
     try {
         return expand(messageTemplate.asString());
     } catch (...) {
-        // A kernel that fails by throwing leaves the message unexpandable.
+        // A failure inside the library leaves the message unexpandable (a kernel's own
+        // exceptions never get here: its guard answers for it).
         return kInvalidBreakpointMessage;
     }
 }

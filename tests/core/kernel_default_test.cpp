@@ -17,9 +17,20 @@ TEST(DefaultKernel, ATestKernelIsUsedWhileInstalled) {
     auto mock = std::make_shared<::testing::NiceMock<test::MockKernel>>();
     {
         test::KernelGuard guard(mock);
-        EXPECT_EQ(debugKernel(), mock);
+        EXPECT_EQ(installedDebugKernel(), mock);
+        EXPECT_CALL(*mock, _DBGRUNSTATE(Value(3))).WillOnce(::testing::Return(Value(1)));
+        EXPECT_EQ(debugKernel()->_DBGRUNSTATE(3), Value(1));  // through the library's guard
     }
-    EXPECT_NE(debugKernel(), mock);
+    EXPECT_NE(installedDebugKernel(), mock);
+}
+
+TEST(DefaultKernel, AKernelHandedBackIsInstalledOnceNotGuardedTwice) {
+    auto mock = std::make_shared<::testing::NiceMock<test::MockKernel>>();
+    test::KernelGuard guard(mock);
+    const auto previous = debugKernel();
+    setDebugKernel(nullptr);
+    setDebugKernel(previous);
+    EXPECT_EQ(installedDebugKernel(), mock);
 }
 
 }  // namespace

@@ -92,9 +92,12 @@ void runSteps(DebugAPI& session, test::ScriptedKernel& kernel, const std::vector
 
 TEST_F(BreakpointTable, ANewBreakpointHoldsTheStartingSettings) {
     EXPECT_EQ(session->setBreakpoint("a.prg", 10), Value(true));
-    EXPECT_EQ(table(),
-              "{{\"a.prg\", {{10, 0, \".T.\", 1, -1, 1, 0, .T., 0, "
-              "\"BREAKPOINT AT %ProcName()+\"(), LINE: \"+LTrim(Str(ProcLine()))%\", \"\", -1}}}}");
+    const Value expected = Value::array({Value::array(
+        {"a.prg",
+         Value::array({Value::array(
+             {10, 0, ".T.", 1, -1, 1, 0, true, 0,
+              "BREAKPOINT AT %ProcName()+\"(), LINE: \"+LTrim(Str(ProcLine()))%", "", -1})})})});
+    EXPECT_EQ(table(), valueToText(expected));
     EXPECT_TRUE(kernel->calls.empty());
 }
 

@@ -2,6 +2,7 @@
 // hand-over of the breakpoint table, unloading, reset and the session-wide services.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -472,6 +473,40 @@ TEST_F(Lifecycle, ActiveProcessesLeaveOutTheHostAndRepeatedProcesses) {
 
     kernel->windowHandles = Value();
     EXPECT_EQ(valueToText(session->getActiveProcesses()), "{}");
+}
+
+// A session a front end keeps in a global: built before the library's process-wide holders
+// were first used, so it is destroyed after everything those made at exit.
+std::shared_ptr<DebugAPI> globalSession;
+
+// In a child process: a global session whose breakpoint opened a message file, then exit
+// without unload. The session's destructor still reaches the platform to end the file.
+[[noreturn]] void exitWithAGlobalSessionHoldingAMessageFile(const std::string& messageFile) {
+    auto kernel = std::make_shared<test::ScriptedKernel>();
+    kernel->currentFile = "a.prg";
+    kernel->currentLine = 10;
+    setDebugKernel(kernel);
+    setPlatform(std::make_shared<Platform>());
+    globalSession = DEBUGAPI().New();
+    globalSession->setBreakpoint("a.prg", 10);
+    Value record = globalSession->getBreakpointOfFile("a.prg", 10);
+    record.set(BP_MESSAGE_ACTION, BP_MESSAGE_TO_FILE);
+    record.set(BP_MESSAGE_TEMPLATE, "hit");
+    record.set(BP_MESSAGE_FILE, messageFile);
+    bool stop = false;
+    const bool ok =
+        globalSession->load("dir/prog.exe") && globalSession->ProcessUserBreakpoint(stop);
+    std::exit(ok ? 0 : 3);
+}
+
+TEST(LifecycleAtExit, AGlobalSessionEndsItsMessageFileAsTheProcessExits) {
+    test::TempDir dir;
+    const std::string messageFile = dir.file("hits.log");
+    // The child is forked from here. Under AddressSanitizer a destructor that reaches a
+    // destroyed holder fails the exit.
+    EXPECT_EXIT(exitWithAGlobalSessionHoldingAMessageFile(messageFile),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(dir.read("hits.log"), "hit\r\n\r\n");
 }
 
 }  // namespace

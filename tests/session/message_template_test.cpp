@@ -74,9 +74,11 @@ public:
     Value _DBGEXECUTEMACRO(const Value&) override { throw std::runtime_error("pipe broken"); }
 };
 
-TEST(MessageTemplate, AFailureInsideTheLibraryGivesTheFixedText) {
+TEST(MessageTemplate, AKernelThatThrowsShowsAsALostConnection) {
+    // The library's guard answers for a throwing kernel with its "no connection" error
+    // text, which the message shows in parentheses like any error in the debuggee.
     test::KernelGuard guard(std::make_shared<ThrowingKernel>());
-    EXPECT_EQ(PARSEMSGSTRING("value %1+1%"), kInvalidBreakpointMessage);
+    EXPECT_EQ(PARSEMSGSTRING("value %1+1%"), "value (No connection to debugge)");
     EXPECT_EQ(PARSEMSGSTRING("no expression"), "no expression");
 }
 
