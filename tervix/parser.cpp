@@ -1,4 +1,5 @@
 // The parser's entry points, its token stream and its diagnostics.
+#include <algorithm>
 #include <new>
 
 #include "tervix/parser_impl.h"
@@ -157,6 +158,11 @@ ParseResult parseSource(std::string_view path, std::string_view source, std::siz
         parser.errors_.push_back(Diagnostic{std::string(path), {}, "out of memory"});
     }
     result.errors = std::move(parser.errors_);
+    // A missing ENDIF is found after the lines inside its block: list errors by position.
+    std::stable_sort(
+        result.errors.begin(), result.errors.end(), [](const Diagnostic& a, const Diagnostic& b) {
+            return a.pos.line != b.pos.line ? a.pos.line < b.pos.line : a.pos.column < b.pos.column;
+        });
     return result;
 }
 
