@@ -96,6 +96,9 @@ bool DebugAPI::load(const Value& exe, const Value& arguments, const Value& debug
     this->debugInit = debugInit;
     this->environment = environment;
 
+    // A program still loaded is released first, as reset does: its handle would otherwise be
+    // lost and its debuggee left running. A name that cannot be loaded leaves it as it is.
+    if (programLoaded(handle)) unload();
     // Another program: the names read in an earlier one's stop do not hold for it.
     callStackNames_.reset();
     const Value answer =

@@ -408,6 +408,29 @@ TEST_F(Lifecycle, UnloadResetsCountersAndEndsEveryMessageFileOnce) {
     EXPECT_EQ(kernel->count("_DBGSETUSERBREAKPOINT"), 3);
 }
 
+TEST_F(LifecycleCalls, LoadOnALoadedSessionReleasesTheOldProgramFirst) {
+    host->system = "Windows_NT";
+    const auto session = DEBUGAPI().New();
+    session->setBreakpoint("a.prg", 10);
+    {
+        InSequence inOrder;
+        EXPECT_CALL(*kernel, _DBGLOADAPPLICATION(Value("first.exe"), _, _, _))
+            .WillOnce(Return(Value(7)));
+        EXPECT_CALL(*kernel, _DBGSETUSERBREAKPOINT(Value(7), Value("a.prg"), Value(10)))
+            .WillOnce(Return(Value(true)));
+        EXPECT_CALL(*kernel, _DBGDELETEAPPLICATION(Value(7))).WillOnce(Return(Value(true)));
+        EXPECT_CALL(*kernel, _DBGLOADAPPLICATION(Value("second.exe"), _, _, _))
+            .WillOnce(Return(Value(8)));
+        EXPECT_CALL(*kernel, _DBGSETUSERBREAKPOINT(Value(8), Value("a.prg"), Value(10)))
+            .WillOnce(Return(Value(true)));
+    }
+    ASSERT_TRUE(session->load("first"));
+    session->getBreakpointOfFile("a.prg", 10).set(BP_HIT_COUNT, 3);
+    ASSERT_TRUE(session->load("second"));
+    EXPECT_EQ(session->handle, Value(8));
+    EXPECT_EQ(session->getBreakpointOfFile("a.prg", 10).at(BP_HIT_COUNT), Value(0));
+}
+
 TEST_F(LifecycleCalls, UnloadWithNothingLoadedStillAsksTheKernel) {
     const auto session = DEBUGAPI().New();
     EXPECT_CALL(*kernel, _DBGDELETEAPPLICATION(Value(0))).WillOnce(Return(Value(false)));
