@@ -210,7 +210,9 @@ RunResult runProcess(const fs::path& folder, const std::string& program,
     const pid_t pid = ::fork();
     if (pid < 0) return result;
     if (pid == 0) {
-        // Only async-signal-safe calls from here to exec.
+        // Only async-signal-safe calls from here to exec. A group of its own lets a timeout
+        // kill whatever the run started, too.
+        ::setpgid(0, 0);
         if (::chdir(folderText.c_str()) != 0) ::_exit(126);
         if (devNull.get() >= 0) ::dup2(devNull.get(), 0);
         ::dup2(outWrite.get(), 1);
@@ -219,6 +221,7 @@ RunResult runProcess(const fs::path& folder, const std::string& program,
         ::_exit(127);
     }
     result.started = true;
+    ::setpgid(pid, pid);  // also here, so the group exists before any kill below
     outWrite.reset();
     errWrite.reset();
 
@@ -249,7 +252,7 @@ RunResult runProcess(const fs::path& folder, const std::string& program,
             }
         }
     }
-    if (result.timedOut) ::kill(pid, SIGKILL);
+    if (result.timedOut) ::kill(-pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -284,10 +287,10 @@ std::string lineDiff(const std::string& expected, const std::string& actual) {
         if (i < a.size() && j < b.size() && a[i] == b[j]) {
             diff << "  " << a[i++] << "\n";
             ++j;
-        } else if (j < b.size() && (i == a.size() || common[i][j + 1] >= common[i + 1][j])) {
-            diff << "+ " << b[j++] << "\n";
-        } else {
+        } else if (i < a.size() && (j == b.size() || common[i + 1][j] >= common[i][j + 1])) {
             diff << "- " << a[i++] << "\n";
+        } else {
+            diff << "+ " << b[j++] << "\n";
         }
     }
     const bool expectedEndsLine = expected.empty() || expected.back() == '\n';
