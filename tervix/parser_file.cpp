@@ -66,16 +66,26 @@ void Parser::routine(SourceFile& out) {
             take();
         }
         if (r.kind == RoutineKind::Method) {
-            r.className = std::string(expectName("class name").text);
-            if (!at(TokenKind::Colon)) fail(peek().pos, "':' expected after the class name");
-            take();
-            r.name = std::string(expectName("method name").text);
+            // METHOD Class:name(params), also written METHOD name(params) CLASS Class
+            const std::string first(expectName("class name").text);
+            if (at(TokenKind::Colon)) {
+                take();
+                r.className = first;
+                r.name = std::string(expectName("method name").text);
+            } else {
+                r.name = first;
+            }
         } else {
             r.name = std::string(expectName("routine name").text);
         }
         if (at(TokenKind::LParen)) {
             take();
             parameters(r.params);
+        }
+        if (r.kind == RoutineKind::Method && r.className.empty()) {
+            if (!atWord("CLASS")) fail(peek().pos, "class name expected: METHOD Class:name");
+            take();
+            r.className = std::string(expectName("class name").text);
         }
     });
     open_.clear();

@@ -173,7 +173,11 @@ StmtPtr Parser::statement() {
             if (atWord("SEQUENCE", 1)) return sequenceStatement();
             fail(peek(1).pos, "SEQUENCE expected after BEGIN");
         }
-        if (keywordLine("EXIT") || keywordLine("LOOP")) {
+        // Statements that take no operand, and the work-area statements, are function calls
+        // when an opening parenthesis follows directly: Quit(), Select(1).
+        const Token& next = peek(1);
+        const bool call = next.kind == TokenKind::LParen && !next.spaceBefore;
+        if (!call && (keywordLine("EXIT") || keywordLine("LOOP"))) {
             const bool exit = atWord("EXIT");
             bool inLoop = false;
             for (const BlockKind kind : open_)
@@ -188,10 +192,8 @@ StmtPtr Parser::statement() {
             endLine();
             return s;
         }
-        if (keywordLine("QUIT")) return simpleStatement(StmtKind::Quit, 1);
-        // The work-area statements, unless the word is a function call: Select(1).
-        const Token& next = peek(1);
-        if (!(next.kind == TokenKind::LParen && !next.spaceBefore)) {
+        if (!call && keywordLine("QUIT")) return simpleStatement(StmtKind::Quit, 1);
+        if (!call) {
             if (keywordLine("USE")) return useStatement();
             if (keywordLine("SELECT")) return selectStatement();
             if (keywordLine("REPLACE")) return replaceStatement();
@@ -371,7 +373,7 @@ StmtPtr Parser::forStatement() {
     StmtPtr result;
     Body* loopBody = nullptr;
     SourcePos* endPos = nullptr;
-    if (atWord("EACH") && peek(1).kind == TokenKind::Name && !continuesAsExpression(peek(1).kind)) {
+    if (atWord("EACH") && peek(1).kind == TokenKind::Name) {  // FOR each := 1 is a plain FOR
         auto s = std::make_unique<ForEachStmt>(StmtKind::ForEach, word.pos);
         header([&] {
             take();

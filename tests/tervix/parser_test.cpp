@@ -179,6 +179,8 @@ TEST(ParseStatements, EveryStatementKind) {
         {"REPLACE name WITH 'x', cust->age WITH 2", "[(replace name \"x\" (field cust age) 2)]"},
         {"APPEND BLANK\nDELETE\nRECALL\nCLOSE ALL\nCLOSE\nDelete()\nclose databases",
          "[appendblank; delete; recall; closeall; (use _ _); (call Delete); closeall]"},
+        {"Quit()\nExit()\nLoop(1)\nEXIT (1)",
+         "error 5:1: EXIT outside a loop | 5:6: unexpected '('"},
         {"n := 1 + ;  // continued\n  2", "[(:= n (+ 1 2))]"},
     };
     for (const Case& c : cases) {
@@ -209,6 +211,7 @@ TEST(ParseProgram, StaticsRoutinesClassesAndMethods) {
         "METHOD Customer:init(cName, nId)\n"
         "   ::nId := nId\n"
         "RETURN Self\n"
+        "METHOD show() CLASS Customer\n"
         "EXIT PROCEDURE Done\n"
         "FUNCTION f()\n"
         "RETURN 1";
@@ -232,8 +235,9 @@ TEST(ParseProgram, StaticsRoutinesClassesAndMethods) {
               "2 :Setup() 3-5 [(? \"init\")]\n"
               "0 :Main(a,b,) 5-11 [(local x); (static n:=0); (? x); return]\n"
               "4 Customer:init(cName,nId,) 18-21 [(:= (send self nId) nId); (return self)]\n"
-              "3 :Done() 21-22 []\n"
-              "1 :f() 22-23 [(return 1)]\n");
+              "4 Customer:show() 21-22 []\n"
+              "3 :Done() 22-23 []\n"
+              "1 :f() 23-24 [(return 1)]\n");
     ASSERT_EQ(f.classes.size(), 1u);
     const ClassDecl& c = f.classes[0];
     std::string members = c.name + " from";
@@ -291,7 +295,7 @@ TEST(ParseDiagnostics, PointAtTheFaultAndRecover) {
         {"PROCEDURE Main\n APPEND\n REPLACE x 1\n CLOSE x",
          "2:8: BLANK expected after APPEND | 3:12: WITH expected | 4:8: ALL expected after CLOSE"},
         {"PROCEDURE\nMETHOD show\n",
-         "1:10: routine name expected | 2:12: ':' expected after the class name"},
+         "1:10: routine name expected | 2:12: class name expected: METHOD Class:name"},
         {"PROCEDURE Main\n ? 1 /* open\n", "2:6: unterminated comment"},
         {"PROCEDURE Main\n ? 1 ; ? 2\n", "2:6: unexpected ';'"},
         {"CLASS A\n  x := 1\n  VAR\nENDCLASS", "2:3: unexpected 'x' | 3:6: variable name expected"},
