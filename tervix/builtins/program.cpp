@@ -1,0 +1,130 @@
+// Program built-ins: ProcName, ProcLine, ErrorLevel, GetEnv, Sleep, Break, ErrorNew, IsDebug,
+// ThreadObject, ClassObject, Set, and the stand-in for the work-area statements.
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "tervix/builtins/builtins.h"
+#include "tervix/text_util.h"
+
+namespace tvx {
+namespace {
+
+// The n-th visible frame from the top (macros and evaluations do not count), or null.
+const Frame* visibleFrame(const Thread& th, double n) {
+    if (!(n >= 0)) return nullptr;
+    std::size_t want = static_cast<std::size_t>(n);
+    for (auto it = th.frames.rbegin(); it != th.frames.rend(); ++it) {
+        if (it->proto->kind == ProtoKind::Expression) continue;
+        if (want-- == 0) return &*it;
+    }
+    return nullptr;
+}
+
+Value procName(NativeContext& c) {
+    const Frame* f = visibleFrame(c.thread(), c.numberOr(1, 0));
+    if (!f) return c.newText("");
+    return c.newText((f->proto->kind == ProtoKind::Block ? "(B)" : "") + f->proto->name);
+}
+
+Value procLine(NativeContext& c) {
+    const Frame* f = visibleFrame(c.thread(), c.numberOr(1, 0));
+    return Value::number(f ? f->line : 0);
+}
+
+// ErrorLevel([n]): the exit code; with n sets it and answers the former one.
+Value errorLevel(NativeContext& c) {
+    const int old = c.rt().errorLevel;
+    if (c.isGiven(1)) c.rt().errorLevel = static_cast<int>(c.number(1));
+    return Value::number(old);
+}
+
+Value getEnv(NativeContext& c) {
+    const std::string name(c.text(1));
+    const char* v = std::getenv(name.c_str());
+    return c.newText(v ? v : "");
+}
+
+Value sleepF(NativeContext& c) {
+    const double s = c.numberOr(1, 0);
+    c.rt().flushOut();
+    if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(s, 1e6)));
+    return Value();
+}
+
+// Break([value]): leaves for the innermost RECOVER with the value.
+Value breakF(NativeContext& c) {
+    if (c.thread().handlers.empty()) c.raise(ErrorCode::BreakOutside, "break outside of a sequence");
+    RaisedError e;
+    e.value = c.arg(1);
+    e.isBreak = true;
+    throw e;
+}
+
+Value errorNew(NativeContext& c) {
+    ErrorSpec s;
+    s.code = ErrorCode::Argument;
+    Value e = makeErrorObject(c.rt(), s);
+    // A fresh error object: every field empty, genCode 0.
+    auto& slots = e.asInstance()->slots;
+    slots[0] = c.newText("");
+    slots[1] = c.newText("");
+    slots[2] = c.newText("");
+    slots[3] = Value::number(0);
+    return e;
+}
+
+// IsDebug(53086035) switches the program's debug mode on and answers .T.; IsDebug() answers it.
+Value isDebug(NativeContext& c) {
+    if (c.arg(1).isNumber() && c.arg(1).asNumber() == 53086035) c.rt().debugMode = true;
+    return Value::logical(c.rt().debugMode);
+}
+
+// ThreadObject(): the current thread's object; NIL in the main thread.
+Value threadObject(NativeContext&) { return Value(); }
+
+Value classObject(NativeContext& c) {
+    const std::string_view name = c.text(1);
+    Symbol* s = c.rt().find(name);
+    if (!s || !s->cls) c.raise(ErrorCode::UndefinedFunction, "unknown class");
+    return Value::classObject(s->cls);
+}
+
+// Set(n [, value]): setting n; with a value, sets it and answers the former one.
+Value setF(NativeContext& c) {
+    const double n = c.number(1);
+    if (!(n >= 1 && n <= static_cast<double>(kSettingCount))) c.argError();
+    Value& slot = c.rt().settings[static_cast<std::size_t>(n)];
+    const Value old = slot;
+    if (c.count() >= 2) slot = c.arg(2);
+    return old;
+}
+
+Value workArea(NativeContext& c) {
+    ErrorSpec s;
+    s.code = ErrorCode::NotSupported;
+    s.description = "work areas are not available";
+    s.operation = std::string(c.textOr(1, ""));
+    s.subSystem = "DBF";
+    c.raise(s);
+}
+
+}  // namespace
+
+void addProgramBuiltins(NativeTable& t) {
+    t.add("PROCNAME", procName);
+    t.add("PROCLINE", procLine);
+    t.add("ERRORLEVEL", errorLevel);
+    t.add("GETENV", getEnv);
+    t.add("SLEEP", sleepF);
+    t.add("BREAK", breakF);
+    t.add("ERRORNEW", errorNew);
+    t.add("ISDEBUG", isDebug);
+    t.add("THREADOBJECT", threadObject);
+    t.add("CLASSOBJECT", classObject);
+    t.add("SET", setF);
+    t.add("__WORKAREA", workArea);
+}
+
+}  // namespace tvx

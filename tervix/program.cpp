@@ -1,0 +1,142 @@
+#include "tervix/program.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "tervix/compiler.h"
+#include "tervix/errors.h"
+#include "tervix/vm.h"
+
+namespace tvx {
+
+namespace {
+
+std::string timestamp() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+std::vector<Diagnostic> compileParsed(Runtime& rt, std::vector<ParseResult>& parsed) {
+    std::vector<Diagnostic> errors;
+    for (ParseResult& p : parsed)
+        for (Diagnostic& d : p.errors) errors.push_back(std::move(d));
+    if (!errors.empty()) return errors;
+    std::vector<const SourceFile*> files;
+    for (ParseResult& p : parsed) files.push_back(p.file.get());
+    return compileProgram(rt, files);
+}
+
+}  // namespace
+
+std::vector<Diagnostic> loadSources(Runtime& rt, const std::vector<std::string>& paths,
+                                    bool absolutePaths) {
+    std::vector<ParseResult> parsed;
+    std::vector<Diagnostic> errors;
+    for (const std::string& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            errors.push_back({path, SourcePos{1, 1}, "cannot read the file"});
+            continue;
+        }
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string name = path;
+        if (absolutePaths) {
+            std::error_code ec;
+            const auto abs = std::filesystem::absolute(path, ec);
+            if (!ec) name = abs.lexically_normal().string();
+        }
+        parsed.push_back(parseSource(name, text));
+    }
+    if (!errors.empty()) return errors;
+    return compileParsed(rt, parsed);
+}
+
+std::vector<Diagnostic> loadTexts(Runtime& rt,
+                                  const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<ParseResult> parsed;
+    for (const auto& [name, text] : files) parsed.push_back(parseSource(name, text));
+    return compileParsed(rt, parsed);
+}
+
+int reportFatal(const std::string& what) {
+    const std::string text = "Tervix internal error\nDate: " + timestamp() + "\n" + what + "\n";
+    std::fputs(text.c_str(), stderr);
+    std::ofstream log("ORLFATAL.LOG", std::ios::binary | std::ios::trunc);
+    log << text;
+    return kExitFatal;
+}
+
+namespace {
+
+int reportError(Runtime& rt, const RaisedError& e) {
+    rt.flushOut();
+    std::string text;
+    if (e.isBreak) {
+        text = "Error BASE/12  break outside of a sequence\n";
+        for (const StackEntry& s : e.stack)
+            text += "Called from " + s.routine + "(" + std::to_string(s.line) + ")\n";
+    } else {
+        text = describeUnhandled(rt, e, 1);
+    }
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    std::ofstream log("ORLERROR.LOG", std::ios::binary | std::ios::trunc);
+    log << "Tervix error log\nDate: " << timestamp() << "\n" << text;
+    return kExitError;
+}
+
+void runProcs(Thread& th, const std::vector<Proto*>& procs) {
+    for (Proto* p : procs) callRoutine(th, p, nullptr, 0, Value());
+}
+
+}  // namespace
+
+int runProgram(Runtime& rt, const std::vector<std::string>& args) {
+    Thread& th = *rt.main;
+    int code = 0;
+    bool quit = false;
+    try {
+        try {
+            runProcs(th, rt.fileStatics);
+            runProcs(th, rt.initProcs);
+            if (rt.entry) {
+                std::vector<Value> values;
+                for (const std::string& a : args) values.push_back(rt.makeText(a));
+                // Extra command-line arguments are ignored.
+                const std::size_t n = std::min<std::size_t>(values.size(), rt.entry->numParams);
+                // The argument texts are held by `values` only until the call copies them to
+                // the stack; nothing collects in between.
+                callRoutine(th, rt.entry, values.data(), static_cast<std::uint32_t>(n), Value());
+            }
+        } catch (QuitSignal&) {
+            quit = true;
+        }
+        (void)quit;
+        // EXIT procedures run after a normal end and after QUIT.
+        try {
+            runProcs(th, rt.exitProcs);
+        } catch (QuitSignal&) {
+        }
+        code = rt.errorLevel;
+    } catch (RaisedError& e) {
+        code = reportError(rt, e);
+    } catch (std::bad_alloc&) {
+        rt.flushOut();
+        code = reportFatal("out of memory");
+    } catch (std::exception& e) {
+        rt.flushOut();
+        code = reportFatal(e.what());
+    }
+    rt.flushOut();
+    return code;
+}
+
+}  // namespace tvx

@@ -1,0 +1,206 @@
+// The state of a running Tervix program.
+//
+// Runtime holds what every thread shares: the heap, the symbols (functions, publics, class
+// names), the statics, the classes, the settings and the loaded program. Thread holds one
+// thread's execution state: its value stack, frames, privates and recovery handlers. The
+// virtual machine (vm.h) runs a Thread; the debugger's reads of frames (frames.h) walk one
+// from outside the loop.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "tervix/chunk.h"
+#include "tervix/heap.h"
+#include "tervix/value.h"
+
+namespace tvx {
+
+class Runtime;
+struct Thread;
+class NativeContext;
+using NativeFn = Value (*)(NativeContext&);
+
+// An interned name (upper case): a function, a public variable, a class, a message.
+struct Symbol {
+    std::string name;
+    Proto* routine = nullptr;  // a procedure or function of the program
+    NativeFn native = nullptr;
+    ClassInfo* cls = nullptr;  // `Name()` answers this class object
+    CellObj* publicCell = nullptr;
+};
+
+// One member a class answers to, found by the lookup order of its class.
+struct Member {
+    enum Kind : std::uint8_t { Var, ClassVar, Method, ClassMethod } kind = Var;
+    std::uint32_t index = 0;       // Var: slot in the declaring class's own variables
+    std::uint32_t absolute = 0;    // Var: slot in an instance of the class whose table this is
+    ClassInfo* owner = nullptr;    // the declaring class
+    CellObj* cell = nullptr;       // ClassVar
+    Proto* method = nullptr;       // Method, ClassMethod
+};
+
+struct ClassInfo {
+    std::string name;      // upper case
+    std::string spelling;  // as declared
+    std::uint32_t id = 0;  // index in Runtime::classes
+    std::vector<ClassInfo*> supers;   // direct, in declaration order
+    std::vector<ClassInfo*> lineage;  // this class, then every base depth-first, each once
+    std::vector<std::string> ownVars;  // spellings
+    std::vector<std::pair<ClassInfo*, std::uint32_t>> offsets;  // slot offset per lineage class
+    std::uint32_t slotCount = 0;
+    std::vector<std::string> slotNames;  // per instance slot
+    Proto* varInit = nullptr;  // sets this class's own variables' initial values (or none)
+    std::unordered_map<Symbol*, Member> members;  // by lookup order: first found wins
+    std::vector<std::pair<std::string, CellObj*>> classVars;  // declared here
+    bool builtin = false;
+
+    const Member* find(Symbol* s) const {
+        auto it = members.find(s);
+        return it == members.end() ? nullptr : &it->second;
+    }
+    std::uint32_t offsetOf(const ClassInfo* c) const {
+        for (auto& [k, off] : offsets)
+            if (k == c) return off;
+        return 0;
+    }
+    bool derivesFrom(const ClassInfo* c) const {
+        for (const ClassInfo* k : lineage)
+            if (k == c) return true;
+        return false;
+    }
+};
+
+struct Frame {
+    Proto* proto = nullptr;
+    BlockObj* block = nullptr;  // the running block, for blocks
+    Value* base = nullptr;      // slot 0
+    const std::uint32_t* ip = nullptr;  // saved while this frame calls another
+    Value self;
+    std::uint32_t line = 0;         // the line of the statement running in this frame
+    std::uint32_t privateBase = 0;  // privates declared by this call start here
+    std::uint32_t argc = 0;         // arguments actually passed
+    std::uint32_t resultSlot = 0;   // where the caller wants the answer (stack index)
+    bool nativeBoundary = false;    // a native called into the VM here: return to it
+    bool answerSelf = false;        // `new` running `init`: the call answers the object
+};
+
+struct PrivateVar {
+    Symbol* sym;
+    CellObj* cell;
+};
+
+struct Handler {
+    std::uint32_t frameCount;  // frames alive when the sequence began
+    std::uint32_t stackIndex;  // stack height to restore
+    std::uint32_t privateCount;
+    const std::uint32_t* recover;  // where RECOVER starts
+};
+
+// Resolves `\$HANDLE0000001A` in debugger texts to the variable it stands for.
+class HandleResolver {
+public:
+    virtual ~HandleResolver() = default;
+    // The variable's location, or nullptr when the handle is unknown. It must stay valid
+    // during the evaluation; it may hold a reference (Type::Ref), which is followed.
+    virtual Value* locate(std::uint32_t handle) = 0;
+};
+
+inline constexpr std::uint32_t kMaxFrames = 20000;
+inline constexpr std::uint32_t kStackValues = 1u << 19;
+inline constexpr std::uint32_t kMaxNativeDepth = 200;  // nested VM entries from native code
+inline constexpr std::uint32_t kMaxTextLength = 1u << 28;
+inline constexpr std::uint32_t kMaxArrayLength = 1u << 24;
+
+struct Thread {
+    explicit Thread(Runtime& r);
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    Runtime& rt;
+    std::unique_ptr<Value[]> stack;
+    Value* stackEnd = nullptr;
+    Value* sp = nullptr;  // first free slot; exact whenever the collector may run
+    std::vector<Frame> frames;
+    std::vector<PrivateVar> privates;
+    std::vector<Handler> handlers;
+    std::uint32_t nativeDepth = 0;
+    std::uint32_t id = 1;
+    HandleResolver* resolver = nullptr;  // set during a debugger evaluation
+    std::uint64_t budget = 0;            // instructions left (statements and block entries); 0 = no limit
+    bool budgetOn = false;
+
+    void trace(Tracer& t) const;
+    std::uint32_t stackIndex(const Value* p) const { return static_cast<std::uint32_t>(p - stack.get()); }
+};
+
+// The settings table Set() reads and writes (entries 1..50).
+enum SettingId : int {
+    kSetExact = 1,
+    kSetDecimals = 3,
+    kSetDateFormat = 4,
+    kSetEpoch = 5,
+    kSetDefault = 7,
+    kSetDeleted = 11,
+    kSetCentury = 40,
+    kSettingCount = 50
+};
+
+struct SourceFileInfo {
+    std::string path;  // as given (absolute with debug information)
+};
+
+class Runtime {
+public:
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    Symbol* intern(std::string_view name);  // any case; stored upper case
+    Symbol* find(std::string_view name) const;
+
+    Value makeText(std::string_view s);
+    Value makeArray(std::size_t n = 0);
+    CellObj* makeCell(const Value& v = Value());
+
+    // Collects now, tracing every thread and the shared roots.
+    void collect();
+
+    Heap heap;
+    bool attention = false;  // the statement hook's flag: collection wanted, debugger request
+    std::unordered_map<std::string, std::unique_ptr<Symbol>> symbols;
+    std::vector<CellObj*> statics;
+    std::vector<std::uint8_t> staticsDone;  // per routine with statics: initialised yet
+    std::vector<std::unique_ptr<ClassInfo>> classes;
+    std::vector<Symbol*> publicOrder;  // publics in the order they were declared
+    std::array<Value, kSettingCount + 1> settings{};
+    std::vector<SourceFileInfo> files;
+    std::vector<Proto*> routines;       // every compiled routine of the program
+    std::vector<Proto*> fileStatics;    // per file, the initialisers of its statics (or null)
+    std::vector<Proto*> initProcs, exitProcs;
+    Proto* entry = nullptr;
+    std::vector<std::unique_ptr<Thread>> threads;
+    Thread* main = nullptr;
+    ClassInfo* errorClass = nullptr;
+    int errorLevel = 0;
+    bool debugMode = false;      // IsDebug(53086035) switched it on
+    bool debugImage = false;     // built with -g
+    std::string outputBuffer;    // ? and ?? write here; flushed at line ends and at the end
+    std::vector<std::string> commandArgs;
+
+    void writeOut(std::string_view s);
+    void flushOut();
+
+    // Symbols used for messages the runtime itself sends.
+    Symbol* symInit = nullptr;
+    Symbol* symNew = nullptr;
+    Symbol* symEval = nullptr;
+};
+
+}  // namespace tvx
