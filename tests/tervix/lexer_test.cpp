@@ -68,6 +68,7 @@ TEST(Lexer, TokensOfTrickyLines) {
         {"a := 1 ; && note\n+ 2", "Name:a := Num:1.0000 + Num:2.0000 NL"},
         {"a := 1 ; /* note */\n+ 2", "Name:a := Num:1.0000 + Num:2.0000 NL"},
         {"a ; b", "Name:a ; Name:b NL"},
+        {"a := 1 + ;\n\n 2", "Name:a := Num:1.0000 + NL Num:2.0000 NL"},
         // comments of every kind; blank and comment lines give no line end
         {"a // x\n\n&& y\n/* multi\nline */ b", "Name:a NL Name:b NL"},
         {"a /* inside \n a statement */ + b", "Name:a + Name:b NL"},
