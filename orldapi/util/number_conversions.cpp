@@ -102,10 +102,17 @@ std::string bitsToBytes(const std::string& bits) {
     return data;
 }
 
-// The minimum width of a format text: characters 2 to 6 read as a number, 0 when they do not.
+// The minimum width of a format text: the decimal digits that open characters 2 to 6, up to
+// the first character that is no digit ("H1e6" reads 1, "H-12" and "Hxx" read 0). Reading only
+// plain digits keeps the width at most 99999: no exponent, sign or fraction takes part.
 std::size_t formatWidth(const std::string& format) {
-    const double width = format.size() > 1 ? parseNumber(format.substr(1, kFormatWidthLength)) : 0;
-    return width >= 1 ? static_cast<std::size_t>(width) : 0;
+    std::size_t width = 0;
+    for (std::size_t i = 1; i < format.size() && i <= kFormatWidthLength; ++i) {
+        const char c = format[i];
+        if (c < '0' || c > '9') break;
+        width = width * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return width;
 }
 
 }  // namespace

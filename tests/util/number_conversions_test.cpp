@@ -232,5 +232,21 @@ TEST(TransformBin, WidthIsReadFromCharactersTwoToSix) {
     EXPECT_EQ(TRANSFORMBIN(1, "Hxx"), "01000000");
 }
 
+// Only the digits before the first other character count: an exponent, a sign inside or a
+// fraction does not make the width grow, and five digits give at most 99999.
+TEST(TransformBin, WidthIsOnlyTheLeadingDigits) {
+    const struct {
+        const char* format;
+        std::size_t length;
+    } cases[] = {
+        {"H1e6", 8},  {"H9e18", 9},      {"H5e70", 8},       {"H1.5e9", 8},  {"H12+3", 12},
+        {"H0x10", 8}, {"H99999", 99999}, {"H999999", 99999}, {"B40e9*", 40}, {"X3e9", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(TRANSFORMBIN(1, c.format).size(), c.length);
+    }
+}
+
 }  // namespace
 }  // namespace orl
