@@ -68,7 +68,7 @@ std::string DBGList::className() const { return "DBGList"; }
 std::shared_ptr<Object> DBGList::deepCopy() const { return deepCopyOf(*this); }
 
 void DBGList::copyStateInto(DBGList& target) const {
-    auto collection = std::dynamic_pointer_cast<DbgItemCollection>(oCollection->deepCopy());
+    auto collection = std::dynamic_pointer_cast<DbgItemCollection>(deepCopyObject(oCollection));
     target.oCollection = collection ? collection : DBGITEMCOLLECTION().New();
 }
 

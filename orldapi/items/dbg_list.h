@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "orldapi/core/deep_copy.h"
 #include "orldapi/items/item_collection.h"
 
 namespace orl {
@@ -51,10 +52,13 @@ protected:
     // through it, every item. A list class with instance variables of its own adds them.
     virtual void copyStateInto(DBGList& target) const;
     // The deepCopy of every list class: a member-wise copy of the list of the same class,
-    // then its state copied deeply into it.
+    // recorded as the list's copy before its state is copied deeply into it, so that a part
+    // leading back to the list (a collection's cargo, say) finds the copy.
     template <class T>
     static std::shared_ptr<Object> deepCopyOf(const T& source) {
+        DeepCopyScope scope;
         auto copy = std::make_shared<T>(source);
+        scope.remember(source, copy);
         static_cast<const DBGList&>(source).copyStateInto(*copy);
         return copy;
     }

@@ -146,13 +146,17 @@ std::shared_ptr<DbgItemCollection> DbgItemCollection::clear() {
 std::string DbgItemCollection::className() const { return "DbgItemCollection"; }
 
 std::shared_ptr<Object> DbgItemCollection::deepCopy() const {
+    // The copy is recorded before its elements and cargo are copied, so that a part leading
+    // back to the collection finds the copy; an element held twice is copied once.
+    DeepCopyScope scope;
     auto elements = std::make_shared<ItemVector>();
+    auto copy = DBGITEMCOLLECTION().New(name_, elements);
+    scope.remember(*this, copy);
     elements->reserve(len());
     for (const ItemPtr& element : *aElements) {
-        auto copy = element ? std::dynamic_pointer_cast<DBGItem>(element->deepCopy()) : nullptr;
-        elements->push_back(copy ? copy : element);
+        auto elementCopy = std::dynamic_pointer_cast<DBGItem>(deepCopyObject(element));
+        elements->push_back(elementCopy ? elementCopy : element);
     }
-    auto copy = DBGITEMCOLLECTION().New(name_, std::move(elements));
     copy->cargo = orl::deepCopy(cargo);
     return copy;
 }

@@ -206,9 +206,15 @@ Value DBGVariable::listTypeCasts() const {
 Value DBGVariable::getName() const { return aSysData.at(SD_NAME); }
 
 bool DBGVariable::setName(const Value& name) {
-    if (aSysData.at(SD_NAME) != name) nameChanged();
+    announceName(name);
     aSysData.set(SD_NAME, name);
     return true;
+}
+
+void DBGVariable::announceName(const Value& name) {
+    if (name == announcedName_) return;
+    announcedName_ = name;
+    nameChanged();
 }
 
 Value DBGVariable::getHandle() const { return aSysData.at(SD_HANDLE); }
@@ -253,8 +259,14 @@ bool DBGVariable::setSysData(const Value& data) {
     std::vector<Value>& fields = record->items();
     const auto field = [&fields](std::size_t position) -> Value& { return fields[position - 1]; };
     // Collections that look this variable up by name must learn of a new name; a variable
-    // that init is still making is in none yet.
-    if (initialised_ && aSysData.at(SD_NAME) != field(SD_NAME)) nameChanged();
+    // that init is still making is in none yet. The new name is compared with the one they
+    // were last told of, not with the record's: a caller may have renamed the record that
+    // getSysData gave it in place before handing it back here.
+    if (initialised_) {
+        announceName(field(SD_NAME));
+    } else {
+        announcedName_ = field(SD_NAME);
+    }
     if (!field(SD_TYPE).isNil())
         value = textToValue(fieldText(field(SD_VALUE_TEXT)), fieldText(field(SD_TYPE)));
     // Defaults of the fields the given record leaves NIL.
@@ -361,8 +373,7 @@ std::shared_ptr<Object> DBGVariable::deepCopy() const { return deepCopyOf(*this)
 void DBGVariable::copyStateInto(DBGVariable& target) const {
     target.value = orl::deepCopy(value);
     target.aSysData = orl::deepCopy(aSysData);
-    auto representation = oRepr ? std::static_pointer_cast<DbgVarRepresentation>(oRepr->deepCopy())
-                                : DBGVARREPRESENTATION().New();
+    auto representation = std::dynamic_pointer_cast<DbgVarRepresentation>(deepCopyObject(oRepr));
     target.oRepr = representation ? representation : DBGVARREPRESENTATION().New();
     target.originalIsSelf_ = originalIsSelf_;
     target.oOriginal = originalIsSelf_ ? nullptr : oOriginal;

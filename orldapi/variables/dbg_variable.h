@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orldapi/core/deep_copy.h"
 #include "orldapi/items/dbg_item.h"
 #include "orldapi/variables/system_data.h"
 #include "orldapi/variables/var_representation.h"
@@ -105,9 +106,13 @@ protected:
     void copyStateInto(DBGVariable& target) const;
     // The deepCopy of every variable class: a member-wise copy of the object, then the
     // variable state copied deeply into it.
+    // The copy is recorded before the state is copied, so a part leading back to the
+    // variable finds the copy.
     template <class T>
     static std::shared_ptr<Object> deepCopyOf(const T& source) {
+        DeepCopyScope scope;
         auto copy = std::make_shared<T>(source);
+        scope.remember(source, copy);
         source.copyStateInto(*copy);
         return copy;
     }
@@ -119,6 +124,12 @@ protected:
     Value aSysData = Value::newArray(SD_LENGTH);
 
 private:
+    // Tells the collections' names caches of a new name (DBGItem::nameChanged) when it is
+    // not the one they were last told of.
+    void announceName(const Value& name);
+
+    // The name the collections' names caches were last told of.
+    Value announcedName_;
     // Held weakly when it is the variable itself, so a variable does not own itself.
     std::shared_ptr<DBGVariable> oOriginal;
     bool originalIsSelf_ = false;

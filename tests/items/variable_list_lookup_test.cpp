@@ -99,6 +99,20 @@ TEST_F(VariableListLookupTest, FollowsRenamesLoadsAndRefreshes) {
     EXPECT_EQ(list->findItem("nX"), 0u);
 }
 
+// A caller renames in the record getSysData gives (the variable's own) and hands it back by
+// setSysData: the new name is found and the old one not, although the record already held
+// the new name when setSysData compared.
+TEST_F(VariableListLookupTest, FollowsRenamesThroughTheSystemData) {
+    ASSERT_EQ(list->findItem("nB"), 2u);  // the names cache is built here
+    const VariablePtr variable = list->getVariable(2);
+    Value data = variable->getSysData();
+    data.set(SD_NAME, "nQ");
+    variable->setSysData(data);
+    EXPECT_EQ(list->findItem("nQ"), 2u);
+    EXPECT_EQ(list->findItem("nB"), 0u);
+    EXPECT_EQ(list->findItem("nA"), 1u);
+}
+
 TEST_F(VariableListLookupTest, AnItemThatIsNoVariableIsPassedOver) {
     list->DBGList::add(test::probe("nZ"));
     kernel->varLists["z"] = Value::array({record(5, "nZ", "N", "5")});

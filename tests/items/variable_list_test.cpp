@@ -470,6 +470,38 @@ TEST(Clone, GivesAnIndependentDeepCopy) {
     EXPECT_EQ(CLONE(Value(5)), Value(5));
 }
 
+// One deep copy copies each part once: an object held twice is one copy held twice, and a
+// list that leads back to itself through its collection's cargo gives a copy that leads back
+// to the copy (without the record of copied objects this recursed until the stack ran out).
+TEST(Clone, CopiesEachObjectOnceAndCyclesThroughObjectsStayCycles) {
+    const auto variable = DBGVariable::createVar("C", nullptr, sysRecord("c", "x", "C"));
+    const Value twice = CLONE(Value::array({Value(variable), Value(variable)}));
+    ASSERT_TRUE(twice.at(1).as<DBGVariable>());
+    EXPECT_NE(twice.at(1).as<DBGVariable>(), variable);
+    EXPECT_EQ(twice.at(1).asObject(), twice.at(2).asObject());
+
+    const auto list = DBGLIST().New();
+    list->add(variable);
+    list->add(variable);
+    list->collection()->cargo = Value::array({Value(list)});
+    const auto copy = CLONE(Value(list)).as<DBGList>();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, list);
+    EXPECT_EQ(copy->collection()->cargo.at(1).asObject(), copy);
+    ASSERT_EQ(copy->count(), 2u);
+    EXPECT_NE(copy->getItem(1), variable);
+    EXPECT_EQ(copy->getItem(1), copy->getItem(2));
+    // A copy started at the collection finds the same shape.
+    const auto collection =
+        std::dynamic_pointer_cast<DbgItemCollection>(list->collection()->deepCopy());
+    ASSERT_TRUE(collection);
+    EXPECT_NE(collection->cargo.at(1).asObject(), list);
+    EXPECT_EQ(collection->cargo.at(1).as<DBGList>()->collection(), collection);
+    // Break the cycles so the objects are freed.
+    for (const auto& held : {list->collection(), copy->collection(), collection})
+        held->cargo = Value();
+}
+
 TEST_F(VariableListTest, CloneOfAListIsAListOfTheSameClassWithCopiedItems) {
     const std::vector<std::shared_ptr<DBGList>> lists = {
         DBGVARIABLELIST().New(session),  DBGADAPTEDVARLIST().New(session),
