@@ -19,8 +19,44 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-void writeValue(const Value& value, std::string& out,
-                std::unordered_set<const Array*>& open);
+void writeValue(const Value& value, std::string& out, std::unordered_set<const Array*>& open);
+
+// The delimiters of a character element of an array text, in the order they are chosen: a
+// double quote, a single quote, square brackets. The closing one of each may not occur in
+// the text it encloses.
+constexpr char kElementDelimiters[][2] = {{'"', '"'}, {'\'', '\''}, {'[', ']'}};
+
+// Writes a character element in the first delimiter whose closing character the text does
+// not contain, so that the array text reads back to the same text. A text holding all three
+// closing characters is written as adjacent pieces, each in a delimiter it does not contain
+// ("a'" then 'b"' then ...); the readers join adjacent pieces into one element.
+void writeTextElement(const std::string& text, std::string& out) {
+    const auto freeDelimiter = [](const std::string& piece) -> const char* {
+        for (const auto& delimiter : kElementDelimiters)
+            if (piece.find(delimiter[1]) == std::string::npos) return delimiter;
+        return nullptr;
+    };
+    std::size_t start = 0;
+    do {
+        // The longest piece from `start` on that still has a free delimiter.
+        std::size_t end = start;
+        bool closers[3] = {false, false, false};
+        while (end < text.size()) {
+            bool next[3] = {closers[0], closers[1], closers[2]};
+            for (std::size_t d = 0; d < 3; ++d)
+                if (text[end] == kElementDelimiters[d][1]) next[d] = true;
+            if (next[0] && next[1] && next[2]) break;
+            std::copy(next, next + 3, closers);
+            ++end;
+        }
+        const std::string piece = text.substr(start, end - start);
+        const char* delimiter = freeDelimiter(piece);
+        out += delimiter[0];
+        out += piece;
+        out += delimiter[1];
+        start = end;
+    } while (start < text.size());
+}
 
 void writeArray(const Array& array, std::string& out, std::unordered_set<const Array*>& open) {
     // An array that holds itself is written once; the inner reference becomes {...}.
@@ -34,9 +70,7 @@ void writeArray(const Array& array, std::string& out, std::unordered_set<const A
         if (!first) out += ", ";
         first = false;
         if (element.isString()) {
-            out += '"';
-            out += element.asString();
-            out += '"';
+            writeTextElement(element.asString(), out);
         } else {
             writeValue(element, out, open);
         }
@@ -47,14 +81,30 @@ void writeArray(const Array& array, std::string& out, std::unordered_set<const A
 
 void writeValue(const Value& value, std::string& out, std::unordered_set<const Array*>& open) {
     switch (value.type()) {
-        case Value::Type::Nil: out += "NIL"; break;
-        case Value::Type::Character: out += value.asString(); break;
-        case Value::Type::Numeric: out += numberToText(value.asNumber()); break;
-        case Value::Type::Date: out += value.asDate().toText(); break;
-        case Value::Type::Logical: out += value.asLogical() ? ".T." : ".F."; break;
-        case Value::Type::Array: writeArray(*value.asArray(), out, open); break;
-        case Value::Type::Object: out += value.asObject()->className(); break;
-        case Value::Type::CodeBlock: out += value.asCodeBlock()->source; break;
+        case Value::Type::Nil:
+            out += "NIL";
+            break;
+        case Value::Type::Character:
+            out += value.asString();
+            break;
+        case Value::Type::Numeric:
+            out += numberToText(value.asNumber());
+            break;
+        case Value::Type::Date:
+            out += value.asDate().toText();
+            break;
+        case Value::Type::Logical:
+            out += value.asLogical() ? ".T." : ".F.";
+            break;
+        case Value::Type::Array:
+            writeArray(*value.asArray(), out, open);
+            break;
+        case Value::Type::Object:
+            out += value.asObject()->className();
+            break;
+        case Value::Type::CodeBlock:
+            out += value.asCodeBlock()->source;
+            break;
     }
 }
 
@@ -63,9 +113,9 @@ Value readLogical(const std::string& text) {
     return t == ".T." || t == ".Y." || t == "T" || t == "Y";
 }
 
-// Reads the text form of an array: braces, commas, double-quoted (or
-// single-quoted) texts kept exactly, numbers, .T./.F., NIL and nested arrays
-// of any depth. Other unquoted elements are kept as their trimmed text.
+// Reads the text form of an array: braces, commas, texts in double quotes, single quotes or
+// square brackets kept exactly (adjacent pieces joined), numbers, .T./.F., NIL and nested
+// arrays of any depth. Other unquoted elements are kept as their trimmed text.
 class ArrayTextReader {
 public:
     explicit ArrayTextReader(const std::string& text) : text_(text) {}
@@ -116,17 +166,30 @@ private:
             if (depth + 1 >= kMaxDepth) return skipNested();
             return readArray(depth + 1);
         }
-        if (c == '"' || c == '\'') {
-            const std::size_t end = text_.find(c, pos_ + 1);
-            const std::size_t stop = end == std::string::npos ? text_.size() : end;
-            std::string content = text_.substr(pos_ + 1, stop - pos_ - 1);
-            pos_ = end == std::string::npos ? text_.size() : end + 1;
+        if (closingDelimiter(c)) {
+            // Adjacent delimited pieces make one text: "a'"'"b' is a'"b.
+            std::string content;
+            while (pos_ < text_.size()) {
+                const char closing = closingDelimiter(text_[pos_]);
+                if (!closing) break;
+                const std::size_t end = text_.find(closing, pos_ + 1);
+                const std::size_t stop = end == std::string::npos ? text_.size() : end;
+                content += text_.substr(pos_ + 1, stop - pos_ - 1);
+                pos_ = end == std::string::npos ? text_.size() : end + 1;
+            }
             return content;
         }
         std::size_t start = pos_;
         while (pos_ < text_.size() && text_[pos_] != ',' && text_[pos_] != '}') ++pos_;
         const std::string token = trim(text_.substr(start, pos_ - start));
         return readToken(token);
+    }
+
+    // The character that closes a text element opened by c; 0 when c opens none.
+    static char closingDelimiter(char c) {
+        for (const auto& delimiter : kElementDelimiters)
+            if (c == delimiter[0]) return delimiter[1];
+        return 0;
     }
 
     // Beyond the depth limit the nested text is stepped over and read as NIL.
@@ -167,8 +230,8 @@ std::string numberToText(double number) {
     if (number == 0) return "0";  // also -0
     char buffer[64];
     if (std::trunc(number) == number && std::fabs(number) < 1e18) {
-        const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer,
-                                             static_cast<long long>(number));
+        const auto [ptr, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(number));
         return std::string(buffer, ec == std::errc() ? ptr : buffer);
     }
     const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
@@ -188,7 +251,8 @@ double parseNumber(const std::string& text) {
     std::size_t start = pos;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
     std::size_t digits = 0;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) ++pos, ++digits;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])))
+        ++pos, ++digits;
     if (pos < text.size() && text[pos] == '.') {
         ++pos;
         while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])))
@@ -303,9 +367,11 @@ std::string groupDigits(const std::string& digits, const std::numpunct<char>& pu
 }
 
 std::string localizedNumber(double number) {
-    const std::string text = numberToText(number);
+    // Finite numbers in decimal notation, so that their digits can be grouped.
+    const std::string text =
+        std::isfinite(number) ? withoutExponent(numberToText(number)) : numberToText(number);
     const auto& punct = std::use_facet<std::numpunct<char>>(std::locale());
-    // Exponent forms, NaN and the infinities keep their digits; only the point changes.
+    // NaN and the infinities keep their text.
     if (text.find_first_not_of("0123456789.-") != std::string::npos) {
         std::string localized = text;
         if (const auto point = localized.find('.'); point != std::string::npos)

@@ -1,7 +1,9 @@
 // The one place where values are written as text and read back from text, by type letter:
 //   "U" NIL           "L" .T. / .F.         "N" decimal number     "D" yyyymmdd
 //   "C" the characters, unquoted            "O" the class name
-//   "A" {e1, e2, ...} with character elements in double quotes and nested arrays in braces
+//   "A" {e1, e2, ...} with nested arrays in braces and character elements in a delimiter
+//       they do not contain: "...", else '...', else [...] (adjacent pieces for a text
+//       that holds all three closing characters), so the text reads back the same
 //   "B" the code block's source text
 #pragma once
 

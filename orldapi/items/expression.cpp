@@ -3,6 +3,8 @@
 #include "orldapi/items/expression.h"
 
 #include <cctype>
+#include <optional>
+#include <string>
 
 #include "orldapi/core/deep_copy.h"
 #include "orldapi/core/error.h"
@@ -15,9 +17,12 @@ namespace {
 constexpr char kPlaceholder[] = "\\$%";
 constexpr std::size_t kPlaceholderLength = sizeof(kPlaceholder) - 1;
 
-// The source text an argument stands for: a text as it is, anything else in its text form.
-std::string argumentText(const Value& argument) {
-    return argument.isString() ? argument.asString() : valueToText(argument);
+// The source text an argument stands for: a text as it is (the caller's source text), any
+// other value as the literal that rebuilds it in the debuggee (a date as SToD("yyyymmdd"),
+// an array element text in a delimiter it does not contain); nothing for a value without one.
+std::optional<std::string> argumentText(const Value& argument) {
+    if (argument.isString()) return argument.asString();
+    return toSourceLiteral(argument);
 }
 
 }  // namespace
@@ -84,7 +89,10 @@ Value DbgExpression::getSetExpr(const std::vector<Value>& arguments) const {
         const std::size_t number =
             digits.empty() || digits.size() > 9 ? 0 : static_cast<std::size_t>(parseNumber(digits));
         if (number >= 1 && number <= arguments.size()) {
-            result += argumentText(arguments[number - 1]);
+            // A value that cannot be written as source text leaves no assignment to send.
+            const auto text = argumentText(arguments[number - 1]);
+            if (!text) return {};
+            result += *text;
         } else {
             result.append(pattern, found, end - found);
         }
@@ -108,9 +116,13 @@ bool DbgExpression::setGetExpr(const Value& getExpression) {
 void DbgExpression::setReadAfterWrite(bool readAfterWrite) { lReadAfterWrite = readAfterWrite; }
 
 bool DbgExpression::modify(const Value& text, const Value&, Value& error) {
+    if (!cSetExpr.isString() || cSetExpr.asString().empty()) {
+        error = Value(std::make_shared<Error>("Expression is readonly", 77));
+        return false;
+    }
     const Value assignment = getSetExpr({text});
     if (assignment.isNil()) {
-        error = Value(std::make_shared<Error>("Expression is readonly", 77));
+        error = Value(std::make_shared<Error>("The new value cannot be written as source text"));
         return false;
     }
     // The evaluation's record is dropped: the watch shows the new value at its next refresh.

@@ -21,7 +21,9 @@ public:
     virtual std::shared_ptr<DbgExpression> convert() const;
     // A new system-data record holding the evaluated get expression.
     virtual Value loadValue() const;
-    // The set template with the placeholder "\$%n" replaced by argument n; NIL without template.
+    // The set template with the placeholder "\$%n" replaced by argument n: a text argument as
+    // it stands (source text), any other value as its literal (toSourceLiteral). NIL without
+    // a template, or when an argument put in has no literal (an object, a code block).
     virtual Value getSetExpr(const std::vector<Value>& arguments) const;
     virtual Value getGetExpr() const;
     virtual bool setSetExpr(const Value& setTemplate);

@@ -90,6 +90,21 @@ Value elementValue(const std::string& text, const std::string& type) {
     return text;
 }
 
+// The character that closes a text element opened by c ("...", '...', [...]); 0 when c
+// opens none.
+char closingDelimiter(char c) {
+    switch (c) {
+        case '"':
+            return '"';
+        case '\'':
+            return '\'';
+        case '[':
+            return ']';
+        default:
+            return 0;
+    }
+}
+
 // Appends the finished element to the array and starts the next one.
 void takeElement(Value& array, std::string& text, std::string& type) {
     array.append(elementValue(text, type));
@@ -313,7 +328,9 @@ Value CHARA2VAR(const Value& text, const Value&, const Value& target) {
     Value result = target.isArray() ? target : Value{};
     std::vector<Value> open;  // the arrays whose braces are open, innermost last
     bool started = false;
-    bool quoted = false;
+    // Inside a text element: the character that closes it (a double or single quote, or the
+    // "]" of square brackets, the delimiters the array text form writes); 0 outside.
+    char quoted = 0;
     bool fresh = true;  // nothing of an element read since the last separator
     std::string element;
     std::string type = "N";
@@ -323,9 +340,9 @@ Value CHARA2VAR(const Value& text, const Value&, const Value& target) {
         if (!started && c != '{') continue;
         if (skipped > 0) {
             if (quoted) {
-                quoted = c != '"';
-            } else if (c == '"') {
-                quoted = true;
+                if (c == quoted) quoted = 0;
+            } else if (const char closing = closingDelimiter(c)) {
+                quoted = closing;
             } else if (c == '{') {
                 ++skipped;
             } else if (c == '}') {
@@ -335,8 +352,8 @@ Value CHARA2VAR(const Value& text, const Value&, const Value& target) {
         }
         // Inside quotes every character is content: blanks, periods, commas, braces.
         if (quoted) {
-            if (c == '"') {
-                quoted = false;
+            if (c == quoted) {
+                quoted = 0;
             } else {
                 element += c;
             }
@@ -364,9 +381,10 @@ Value CHARA2VAR(const Value& text, const Value&, const Value& target) {
             open.pop_back();
             // The outermost array is complete; what follows it is not read.
             if (open.empty()) break;
-        } else if (c == '"') {
-            // Quotes make a character element, also an empty one.
-            quoted = true;
+        } else if (const char closing = closingDelimiter(c)) {
+            // Delimiters make a character element, also an empty one; adjacent delimited
+            // pieces join into one element.
+            quoted = closing;
             type = "C";
             fresh = false;
         } else if (c == ',') {
@@ -407,7 +425,14 @@ std::string ARRAYPARAM2STR(const Value& arguments) {
     for (const Value& argument : arguments.asArray()->items()) {
         if (!first) list += ",";
         first = false;
-        list += argument.isString() ? argument.asString() : valueToText(argument);
+        // Texts are the callers' source texts. Any other value goes as its literal, so that
+        // nothing it holds can leave it; one without a literal (an object, a code block) is
+        // passed as NIL, the argument the debuggee would see for a value it cannot be sent.
+        if (argument.isString()) {
+            list += argument.asString();
+        } else {
+            list += toSourceLiteral(argument).value_or("NIL");
+        }
     }
     return list;
 }

@@ -30,11 +30,13 @@ ORLDAPI_API VariableVector STRINGARRAYTODBGVARARRAY(const Value& records, const 
 ORLDAPI_API bool _DBGEXECUTEMACROSTR(const Value& text, Value& sysData, Value& error);
 bool _DBGEXECUTEMACROSTR(const Value& text, Value& sysData);
 
-// The array a text form "{...}" stands for; NIL without an opening brace.
+// The array a text form "{...}" stands for; NIL without an opening brace. Text elements stand
+// in double quotes, single quotes or square brackets; adjacent delimited pieces join.
 ORLDAPI_API Value CHARA2VAR(const Value& text, const Value& letter = {}, const Value& target = {});
 // Adds one element read by CHARA2VAR at the depth the level counters give.
 Value CHARA2VARADDELEM(Value& elementText, Value& elementType, Value& result, Value& levels);
-// Argument source texts joined by ","; "" for anything that is not an array.
+// Argument source texts joined by ","; "" for anything that is not an array. An element that
+// is no text is written as its literal (toSourceLiteral), NIL when it has none.
 ORLDAPI_API std::string ARRAYPARAM2STR(const Value& arguments);
 
 // The source text that makes the debuggee build exactly this value: character values as a

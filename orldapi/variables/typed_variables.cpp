@@ -34,8 +34,12 @@ Value DbgNumericVariable::getValueStr() const {
             return "0x" + INTTOHEXSTR(value);
         case DEBUG_STYLE_BIT:
             return "0b" + INTTOBINSTR(value);
-        default:
-            return valueToText(value);
+        default: {
+            // Numbers are shown in decimal notation, never in exponent form ("1e+20" is shown
+            // as 100000000000000000000); NaN and the infinities keep their text form.
+            const std::string plain = value.isNumber() ? numberToPlainText(value.asNumber()) : "";
+            return plain.empty() ? valueToText(value) : plain;
+        }
     }
 }
 

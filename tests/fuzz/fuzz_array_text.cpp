@@ -13,8 +13,9 @@ namespace {
 using namespace orl;
 using namespace orl::fuzz;
 
-// Elements are texts, numbers, logicals, NIL or arrays of those; texts hold no double quote
-// (it ends a quoted element). Answers the depth of the array.
+// Elements are texts, numbers, logicals, NIL or arrays of those. Texts may hold any character:
+// the text form writes each in a delimiter it does not contain, so every array read here must
+// read back the same. Answers the depth of the array.
 std::size_t checkElements(const Value& array, const std::string& input) {
     std::size_t depth = 1;
     for (std::size_t i = 1; i <= array.len(); ++i) {
@@ -26,8 +27,6 @@ std::size_t checkElements(const Value& array, const std::string& input) {
         FUZZ_CHECK(
             element.isString() || element.isNumber() || element.isLogical() || element.isNil(),
             "element " + show(element) + " of " + input);
-        if (element.isString())
-            FUZZ_CHECK(!contains(element.asString(), "\""), "a text with a quote: " + input);
     }
     return depth;
 }

@@ -12,17 +12,6 @@ namespace {
 using namespace orl;
 using namespace orl::fuzz;
 
-// Arrays read from text hold texts, numbers, logicals, NIL and arrays. A text holding a double
-// quote (read from single quotes) cannot be written back inside double quotes.
-bool writableArray(const Value& array) {
-    for (std::size_t i = 1; i <= array.len(); ++i) {
-        const Value element = array.at(i);
-        if (element.isArray() && !writableArray(element)) return false;
-        if (element.isString() && contains(element.asString(), "\"")) return false;
-    }
-    return true;
-}
-
 void checkLine(const std::string& line) {
     FUZZ_CHECK(!std::isnan(parseNumber(line)), "parseNumber of " + line);
     for (const char* letter : {"U", "L", "N", "D", "C", "M", "O", "A", "B", "X", ""}) {
@@ -35,7 +24,9 @@ void checkLine(const std::string& line) {
         }
         if (kind == "A") {
             FUZZ_CHECK(value.isNil() || value.isArray(), "array of " + line);
-            if (value.isArray() && writableArray(value))
+            // Every text element is written in a delimiter it does not contain, so every
+            // array read from text reads back the same.
+            if (value.isArray())
                 FUZZ_CHECK(sameValue(textToValue(written, "A"), value),
                            line + " read as " + written + ", which reads as " +
                                valueToText(textToValue(written, "A")));

@@ -12,6 +12,7 @@
 #include "orldapi/core/error.h"
 #include "orldapi/items/environment_views.h"
 #include "orldapi/items/expression_list.h"
+#include "orldapi/variables/records.h"
 
 namespace orl::test {
 namespace {
@@ -91,6 +92,36 @@ TEST(SetTemplate, PlaceholdersAreFilledWithTheirArguments) {
         expression->setSetExpr(c.setTemplate);
         EXPECT_EQ(expression->getSetExpr(c.arguments), c.expected);
     }
+}
+
+// A value that is no source text reaches the debuggee as the literal that rebuilds it, in a
+// set template and in an argument list alike: its display text would make a date a number
+// and let an element text close its quotes and run code of its own.
+TEST(SourceTexts, ValuesThatAreNoTextGoAsTheirLiteral) {
+    const Value christmas(Date::fromYmd(2024, 12, 24).value());
+    const struct {
+        const char* name;
+        Value value;
+        std::string literal;
+    } cases[] = {
+        {"date", christmas, "SToD(\"20241224\")"},
+        {"element text holding quotes", Value::array({"a\"+Quit()+\"b"}), "{[a\"+Quit()+\"b]}"},
+        {"date in an array", Value::array({christmas, 1}), "{SToD(\"20241224\"),1}"},
+        {"large number", 1e20, "100000000000000000000"},
+        {"logical", true, ".T."},
+        {"NIL", Value(), "NIL"},
+    };
+    const auto watch = DBGEXPRESSION().New();
+    watch->setSetExpr("Set(4, \\$%1)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(watch->getSetExpr({c.value}), Value("Set(4, " + c.literal + ")"));
+        EXPECT_EQ(ARRAYPARAM2STR(Value::array({"x", c.value})), "x," + c.literal);
+    }
+    // A value without a literal fills no template and goes as NIL in an argument list.
+    const Value object(std::make_shared<Error>("e"));
+    EXPECT_TRUE(watch->getSetExpr({object}).isNil());
+    EXPECT_EQ(ARRAYPARAM2STR(Value::array({"x", object})), "x,NIL");
 }
 
 TEST_F(WatchTest, AddEvaluatesOnceAndMakesAReadOnlyWatch) {

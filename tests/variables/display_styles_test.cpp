@@ -73,6 +73,10 @@ TEST(DisplayStyles, ValueTextsByTypeAndStyle) {
         {"N", "255", 8, "0b00000000000000000000000011111111"},
         {"N", "-1", 4, "0xFFFFFFFF"},
         {"N", "2.5", 1, "2.5"},
+        // Decimal notation, never the exponent form.
+        {"N", "1e20", 1, "100000000000000000000"},
+        {"N", "0.0000001", 1, "0.0000001"},
+        {"N", "-1.25e21", 1, "-1250000000000000000000"},
         {"N", "255", 64, "255"},  // a style the type does not offer: the default text
         {"D", "20241224", 1, "20241224"},
         {"D", "20241224", 32, "D:24 M:12 Y:2024"},
@@ -108,6 +112,8 @@ TEST(DisplayStyles, LocalizedFormsFollowTheGlobalLocale) {
     EXPECT_EQ(styled(typed("N", "1234567.5"), 2), "1.234.567,5");
     EXPECT_EQ(styled(typed("N", "-1234"), 2), "-1.234");
     EXPECT_EQ(styled(typed("N", "999"), 2), "999");
+    EXPECT_EQ(styled(typed("N", "1e20"), 2), "100.000.000.000.000.000.000");
+    EXPECT_EQ(styled(typed("N", "0.0000001"), 2), "0,0000001");
     EXPECT_EQ(styled(typed("L", ".F."), 2), "falsch");
     EXPECT_EQ(styled(typed("N", "1234567.5"), 1), "1234567.5");
 }

@@ -47,6 +47,35 @@ TEST(ArrayText, ReadsTheTextFormsOfArrays) {
     }
 }
 
+// Each text element is written in a delimiter it does not contain, so the array text form
+// reads back to the same array, through CHARA2VAR and through the core's reader alike.
+TEST(ArrayText, TextElementsReadBackFromTheTextForm) {
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"plain", R"({"plain", 1})"},
+        {R"(say "hi")", R"({'say "hi"', 1})"},
+        {R"(both ' and ")", R"({[both ' and "], 1})"},
+        // Every closing character: adjacent pieces, each in a delimiter it does not contain.
+        {R"(a"b'c]d)", R"({[a"b'c]"]d", 1})"},
+        {R"("']"'])", R"({["']']"'"']", 1})"},
+        {"", R"({"", 1})"},
+        {"[x], {y}", R"({"[x], {y}", 1})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Value array = Value::array({c.text, 1});
+        const std::string written = valueToText(array);
+        EXPECT_EQ(written, c.written);
+        for (const Value& read : {CHARA2VAR(written, "A"), textToValue(written, "A")}) {
+            ASSERT_EQ(read.len(), 2u);
+            EXPECT_EQ(read.at(1), Value(c.text));
+            EXPECT_EQ(read.at(2), Value(1));
+        }
+    }
+}
+
 TEST(ArrayText, NestingBeyondTheDepthLimitIsReadAsNil) {
     // A garbled answer of a million braces once built a chain of arrays so deep that freeing
     // it overflowed the stack.
