@@ -61,6 +61,9 @@ std::optional<VariableVector> DBGArrayVariable::getElements() {
         if (record.len() < SD_LENGTH) record.asArray()->resize(SD_LENGTH);
         record.set(SD_STORAGE_TYPE, aSysData.at(SD_STORAGE_TYPE));
         record.set(SD_HANDLE, aSysData.at(SD_HANDLE));
+        // An element is reached through the array it belongs to: its handle text is the
+        // array's, whatever the kernel put there, so an assignment to it goes to this array.
+        record.set(SD_HANDLE_TEXT, aSysData.at(SD_HANDLE_TEXT));
         Value path =
             arrayPath.isArray() ? Value::arrayOf(arrayPath.asArray()->items()) : Value::array();
         path.append(Value(oRepr->startPos + static_cast<long>(index) - 1));

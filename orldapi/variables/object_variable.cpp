@@ -41,6 +41,20 @@ private:
     Value handleText_;
 };
 
+// A name that stands as one identifier in source text: letters, digits and underscores, not
+// starting with a digit. Only such a name is spliced into a call, so that no name can add
+// calls, arguments or operators of its own to the text the debuggee runs.
+bool isIdentifier(const Value& name) {
+    if (!name.isString() || name.asString().empty()) return false;
+    const std::string& text = name.asString();
+    const auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    if (!letter(text.front())) return false;
+    return std::all_of(text.begin(), text.end(),
+                       [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
 }  // namespace
 
 ORL_CLASS_FUNCTION(DBGOBJVARIABLE, DBGObjVariable, "DBGObjVariable")
@@ -68,8 +82,8 @@ Value DBGObjVariable::getProperty(const Value&) const { return {}; }
 Value DBGObjVariable::getClassName() const { return aSysData.at(SD_VALUE_TEXT); }
 
 VariablePtr DBGObjVariable::callMethod(const Value& method, const Value& arguments) const {
-    // A method is named by a text; anything else is no call.
-    if (!canCall() || !method.isString() || method.asString().empty()) return nullptr;
+    // A method is named by an identifier; anything else is no call.
+    if (!canCall() || !isIdentifier(method)) return nullptr;
     const std::string text =
         receiverText() + ":" + method.asString() + "(" + ARRAYPARAM2STR(arguments) + ")";
     Value result;
@@ -87,7 +101,7 @@ Value DBGObjVariable::callMethodPrivate(const Value& method, const Value& argume
 }
 
 std::shared_ptr<DBGObjVariable> DBGObjVariable::castToBaseClass(const Value& className) const {
-    if (!canCall() || !className.isString()) return nullptr;
+    if (!canCall() || !isIdentifier(className)) return nullptr;
     Value result;
     if (!_DBGEXECUTEMACROSTR(receiverText() + ":" + className.asString(), result)) return nullptr;
     if (result.at(SD_TYPE) != Value("O")) return nullptr;

@@ -114,6 +114,31 @@ TEST_F(ArrayVariableTest, NestedArrayIsReachedThroughItsPath) {
     EXPECT_EQ(DBGVariable::createVar("A", session, deeper)->getPathExpr(), "[2][5]");
 }
 
+// Elements are reached through their array: a handle text the kernel put into an element
+// record (another value's) is replaced by the array's, so assigning to the element changes
+// the array and nothing else.
+TEST_F(ArrayVariableTest, ElementsTakeTheHandleTextOfTheirArray) {
+    kernel->elementsHandler = [](const Value&, const Value&, const Value&) {
+        Value record = Value::newArray(SD_LENGTH);
+        record.set(SD_NAME, "[1]");
+        record.set(SD_VALUE_TEXT, "10");
+        record.set(SD_TYPE, "N");
+        record.set(SD_HANDLE, 99);
+        record.set(SD_HANDLE_TEXT, "\\$HANDLE00000063");
+        return Value::array({record});
+    };
+    const auto elements = arrayVar()->getElements();
+    ASSERT_TRUE(elements);
+    ASSERT_EQ(elements->size(), 1u);
+    const VariablePtr element = (*elements)[0];
+    EXPECT_EQ(element->getSysData().at(SD_HANDLE_TEXT), Value(kHandle26));
+    kernel->macroLog.clear();
+    Value error;
+    element->modify("1", {}, error);
+    ASSERT_EQ(kernel->macroLog.size(), 1u);
+    EXPECT_EQ(kernel->macroLog[0], std::string(kHandle26) + "[1]:=1");
+}
+
 TEST_F(ArrayVariableTest, ValueTexts) {
     const std::string text40(40, 'x');
     const std::string text32(32, 'y');

@@ -98,7 +98,14 @@ TEST_F(ObjectVariableTest, CallsThatCannotBeMadeAskNothing) {
         Value method;
     } cases[] = {{"data type C", notAnObject, "show"},
                  {"no application handle", noOwner, "show"},
-                 {"method name not a text", objectVar(), 5}};
+                 {"method name not a text", objectVar(), 5},
+                 // Only an identifier is spliced into the call: no name can add calls.
+                 {"name with further calls", objectVar(), "show(),ErrorLevel(3),x"},
+                 {"empty name", objectVar(), ""},
+                 {"name starting with a digit", objectVar(), "1show"},
+                 {"name with a blank", objectVar(), "show x"},
+                 {"name with a send", objectVar(), "oAddr:show"},
+                 {"name with an index", objectVar(), "aList[1]"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         kernel->calls.clear();
