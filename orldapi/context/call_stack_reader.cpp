@@ -2,6 +2,7 @@
 // entry's procedure is looked up among the procedures of the program's files.
 #include "orldapi/context/call_stack_reader.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -18,6 +19,11 @@ namespace orl {
 // kernel nothing but the call-stack text. Files are read in order, and only as far as a
 // frame's procedure needs; every procedure read is indexed by its upper-case name, so that
 // a frame costs a few look-ups however many files and procedures the program has.
+//
+// Only what the kernel answered is kept. A read it refused (the file names, a file's
+// procedures, a procedure's first line) is not asked again in the same resolution, but the
+// next resolution asks it again, so one refusal does not leave frames unresolved for the
+// rest of the stop. A file whose procedures were refused is passed over in the search meanwhile.
 class CallStackNames {
 public:
     CallStackNames(DebugAPI& session, Value appHandle)
@@ -32,13 +38,23 @@ public:
         return kept;
     }
 
+    // Starts the resolution of one call-stack text: the reads refused before are asked again.
+    void beginResolution() {
+        ++resolution_;
+        fileNamesRefused_ = false;
+        std::vector<std::size_t> refused;
+        refused.swap(refusedFiles_);
+        for (const std::size_t file : refused) readProcedures(file);
+    }
+
     // The name of the first file holding a procedure of that name (compared in upper case)
     // whose first line is not after the line; nothing when no file has one. Files and
     // procedures are searched in the order the session gives them.
     std::optional<std::string> fileOf(const std::string& procedure, double line) {
         const std::vector<Candidate>& candidates = byName_[upper(procedure)];
         for (std::size_t i = 0;; ++i) {
-            // Candidates are appended in file order as further files are read.
+            // Candidates stay in file order: files read during a search come after every
+            // file indexed so far, and refused files are read again only between searches.
             while (i >= candidates.size())
                 if (!readNextFile()) return std::nullopt;
             const Candidate& candidate = candidates[i];
@@ -53,6 +69,7 @@ private:
     struct Procedure {
         std::string name;
         std::optional<double> firstLine;
+        std::size_t refusedIn = 0;  // the resolution whose first-line read was refused
     };
     struct File {
         std::string name;
@@ -61,41 +78,78 @@ private:
     struct Candidate {
         std::size_t file;
         std::size_t procedure;
+        bool operator<(const Candidate& other) const {
+            return file != other.file ? file < other.file : procedure < other.procedure;
+        }
     };
 
-    // Reads the procedures of the next file and indexes them; false when every file is read.
+    // Reads the procedures of the next file and indexes them; false when every file is read
+    // or the file names cannot be read in this resolution.
     bool readNextFile() {
-        if (!filesRead_) {
-            filesRead_ = true;
-            const Value names = session_.getFiles();
-            for (std::size_t i = 1; i <= names.len(); ++i)
-                if (names.at(i).isString()) files_.push_back({names.at(i).asString(), {}});
-        }
+        if (!filesRead_ && !readFileNames()) return false;
         if (nextFile_ >= files_.size()) return false;
-        const std::size_t file = nextFile_++;
-        const Value names = session_.getProceduresOfFile(files_[file].name);
-        for (std::size_t i = 1; i <= names.len(); ++i) {
-            const Value name = names.at(i);
-            if (!name.isString()) continue;
-            files_[file].procedures.push_back({name.asString(), {}});
-            byName_[upper(name.asString())].push_back({file, files_[file].procedures.size() - 1});
-        }
+        readProcedures(nextFile_++);
         return true;
     }
 
+    bool readFileNames() {
+        if (fileNamesRefused_) return false;
+        Value names = Value::array();
+        if (!debugKernel()->_DBGGETFILENAMES(session_.handle, names).isTrue() || !names.isArray()) {
+            fileNamesRefused_ = true;
+            return false;
+        }
+        filesRead_ = true;
+        for (std::size_t i = 1; i <= names.len(); ++i)
+            if (names.at(i).isString()) files_.push_back({names.at(i).asString(), {}});
+        return true;
+    }
+
+    // Indexes the procedures of the file, in the readable form the session's navigation
+    // gives them (getProceduresOfFile); a refused read is noted for the next resolution.
+    void readProcedures(std::size_t file) {
+        Value names = Value::array();
+        if (!debugKernel()
+                 ->_DBGGETMODULEPROCEDURES(session_.handle, Value(files_[file].name), names)
+                 .isTrue() ||
+            !names.isArray()) {
+            refusedFiles_.push_back(file);
+            return;
+        }
+        for (std::size_t i = 1; i <= names.len(); ++i) {
+            if (!names.at(i).isString()) continue;
+            const std::string name = session_.demangle(names.at(i).asString());
+            files_[file].procedures.push_back({name, {}, 0});
+            std::vector<Candidate>& candidates = byName_[upper(name)];
+            const Candidate candidate{file, files_[file].procedures.size() - 1};
+            candidates.insert(std::upper_bound(candidates.begin(), candidates.end(), candidate),
+                              candidate);
+        }
+    }
+
+    // A first line the kernel does not give as a number counts as 0 for this resolution (the
+    // procedure may hold the frame) and is asked again by the next one.
     double firstLineOf(const Candidate& candidate) {
         const File& file = files_[candidate.file];
         Procedure& procedure = files_[candidate.file].procedures[candidate.procedure];
-        if (!procedure.firstLine)
-            procedure.firstLine =
-                session_.getFirstLineOfProcedure(file.name, procedure.name).asNumber();
+        if (procedure.firstLine) return *procedure.firstLine;
+        if (procedure.refusedIn == resolution_) return 0;
+        const Value answer = session_.getFirstLineOfProcedure(file.name, procedure.name);
+        if (!answer.isNumber()) {
+            procedure.refusedIn = resolution_;
+            return 0;
+        }
+        procedure.firstLine = answer.asNumber();
         return *procedure.firstLine;
     }
 
     DebugAPI& session_;
     const Value appHandle_;
+    std::size_t resolution_ = 0;
     bool filesRead_ = false;
-    std::size_t nextFile_ = 0;  // files before this one have their procedures indexed
+    bool fileNamesRefused_ = false;  // in this resolution
+    std::size_t nextFile_ = 0;       // files before this one have been asked for procedures
+    std::vector<std::size_t> refusedFiles_;
     std::vector<File> files_;
     // Upper-case procedure name -> where it is defined, in the order of the search.
     std::unordered_map<std::string, std::vector<Candidate>> byName_;
@@ -128,6 +182,7 @@ std::vector<CallStackEntry> readCallStack(DebugAPI& session, const Value& appHan
     Value lineText = "";
     // Held for the whole resolution: a session method called on the way may start a new stop.
     const std::shared_ptr<CallStackNames> names = CallStackNames::of(session, appHandle);
+    names->beginResolution();
     for (CallStackEntry& entry : entries) {
         EXTRACTPROCNAMEANDLINE(entry.text, procedure, lineText, prefix);
         const std::string& name = procedure.asString();

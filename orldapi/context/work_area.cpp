@@ -24,6 +24,12 @@ bool DBGWorkArea::getValid() const { return DBGItem::getValid(); }
 
 void DBGWorkArea::setValid(bool isValid) { DBGItem::setValid(isValid); }
 
+Value DBGWorkArea::getAsArray() const {
+    Value row = DBGVariable::getAsArray();
+    row.set(6, getCurrent().isTrue() ? ".T." : ".F.");
+    return row;
+}
+
 std::string DBGWorkArea::className() const { return "DBGWorkArea"; }
 
 std::shared_ptr<Object> DBGWorkArea::deepCopy() const { return deepCopyOf(*this); }

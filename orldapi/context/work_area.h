@@ -29,6 +29,9 @@ public:
     // or not.
     bool getValid() const override;
     void setValid(bool isValid) override;
+    // The display row of a variable, except column 6: it marks the current area (field 6,
+    // ".T." or ".F.") as a work-area row always has, not the validity.
+    Value getAsArray() const override;
 
     std::string className() const override;
     std::shared_ptr<Object> deepCopy() const override;

@@ -195,6 +195,43 @@ TEST_F(CallStackKernelCalls, OneResolutionAsksEachFileOnce) {
               (Texts{"0:10:P1:/a.prg", "1:X 5", "2:10:P2:/a.prg", "3:Y 7", "4:12:P1:/a.prg"}));
 }
 
+// A read the kernel refuses is not kept for the stop: the next resolution in the same stop
+// asks it again (file names, a file's procedures, a first line), and once answered it is
+// kept. A file whose procedures were refused is passed over, the files after it searched.
+TEST_F(CallStackKernelCalls, RefusedReadsAreAskedAgainByTheNextResolution) {
+    using ::testing::_;
+    using ::testing::DoAll;
+    using ::testing::Return;
+    using ::testing::SetArgReferee;
+    const auto session = DEBUGAPI().New();
+    session->handle = 4;
+    EXPECT_CALL(*kernel, _DBGREADCALLSTACK(Value(4), _))
+        .WillRepeatedly(DoAll(SetArgReferee<1>(Value("0:P1 10\n1:P2 20")), Return(Value(true))));
+    EXPECT_CALL(*kernel, _DBGGETFILENAMES(Value(4), _))
+        .WillOnce(Return(Value(false)))
+        .WillOnce(DoAll(SetArgReferee<1>(Value::array({"/a.prg", "/b.prg"})), Return(Value(true))));
+    EXPECT_CALL(*kernel, _DBGGETMODULEPROCEDURES(Value(4), Value("/a.prg"), _))
+        .WillOnce(Return(Value(false)))
+        .WillOnce(DoAll(SetArgReferee<2>(Value::array({"P1"})), Return(Value(true))));
+    EXPECT_CALL(*kernel, _DBGGETMODULEPROCEDURES(Value(4), Value("/b.prg"), _))
+        .WillOnce(DoAll(SetArgReferee<2>(Value::array({"P2"})), Return(Value(true))));
+    // The first line of P2 is refused once: the frame is taken as in P2 meanwhile.
+    EXPECT_CALL(*kernel, _DBGGETFIRSTPROCEDURELINE(Value(4), Value("/b.prg"), Value("P2")))
+        .WillOnce(Return(Value()))
+        .WillOnce(Return(Value(25)));
+    EXPECT_CALL(*kernel, _DBGGETFIRSTPROCEDURELINE(Value(4), Value("/a.prg"), Value("P1")))
+        .WillOnce(Return(Value(1)));
+
+    // File names refused: nothing resolves.
+    EXPECT_EQ(session->getCallStack(), (Texts{"0:P1 10", "1:P2 20"}));
+    // Names read; /a.prg refused, /b.prg searched all the same.
+    EXPECT_EQ(session->getCallStack(), (Texts{"0:P1 10", "1:20:P2:/b.prg"}));
+    // /a.prg read now; P2's first line is 25, after the frame's line.
+    EXPECT_EQ(session->getCallStack(), (Texts{"0:10:P1:/a.prg", "1:P2 20"}));
+    // Everything answered is kept: no further reads of names.
+    EXPECT_EQ(session->getCallStack(), (Texts{"0:10:P1:/a.prg", "1:P2 20"}));
+}
+
 // What the list's items show: {frame, line, procedure, file}.
 using Rows = std::vector<std::array<std::string, 4>>;
 

@@ -124,6 +124,10 @@ TEST_F(WorkAreaTest, RefreshFollowsTheDebuggeeStepByStep) {
         }
         EXPECT_EQ(shown(*list), step.shown);
         for (const ItemPtr& item : list->getItems()) EXPECT_TRUE(item->getValid());
+        // Column 6 of the rows marks the current area, the validity stays the item's own.
+        for (std::size_t i = 1; i <= list->count(); ++i)
+            EXPECT_EQ(list->getItemsAsArray(i).at(6),
+                      Value(areaAt(*list, i)->getCurrent().isTrue() ? ".T." : ".F."));
     }
 }
 
