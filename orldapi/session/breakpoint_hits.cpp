@@ -8,6 +8,7 @@
 #include "orldapi/session/breakpoint_table.h"
 #include "orldapi/session/debug_api.h"
 #include "orldapi/session/kernel.h"
+#include "orldapi/session/message_files.h"
 #include "orldapi/session/message_template.h"
 #include "orldapi/util/binary_helpers.h"
 
@@ -53,23 +54,24 @@ bool conditionHolds(Value& record) {
 
 // Appends the message as one line to the record's message file, opening (or creating) the
 // file at the first hit and keeping it open for later ones. A file that cannot be opened
-// is skipped; the next hit tries again.
-void writeToMessageFile(Value& record, const std::string& message) {
-    auto handle = openMessageHandle(record);
+// is skipped; the next hit tries again. A number in element 12 that the session did not
+// open counts as no file: the session opens its own and writes nothing to that one.
+void writeToMessageFile(Value& record, const std::string& message, MessageFiles& files) {
+    auto handle = openMessageHandle(record, files);
     if (!handle) {
-        const long opened = platform().openForWriting(record.at(BP_MESSAGE_FILE).asString());
-        record.set(BP_MESSAGE_HANDLE, opened < 0 ? BP_NO_HANDLE : opened);
-        handle = openMessageHandle(record);
+        handle = files.open(record.at(BP_MESSAGE_FILE).asString());
+        record.set(BP_MESSAGE_HANDLE, handle ? *handle : BP_NO_HANDLE);
     }
-    if (handle) platform().appendToFile(*handle, message + kMessageLineEnd);
+    if (handle) files.append(*handle, message + kMessageLineEnd);
 }
 
-void produceMessage(Value& record) {
+void produceMessage(Value& record, MessageFiles& files) {
     const double action = record.at(BP_MESSAGE_ACTION).asNumber();
     if (action == BP_MESSAGE_NONE) return;
     const std::string message = PARSEMSGSTRING(record.at(BP_MESSAGE_TEMPLATE));
     if (action == BP_MESSAGE_TO_FILE) {
-        if (!record.at(BP_MESSAGE_FILE).asString().empty()) writeToMessageFile(record, message);
+        if (!record.at(BP_MESSAGE_FILE).asString().empty())
+            writeToMessageFile(record, message, files);
     } else if (action == BP_MESSAGE_TO_SINK) {
         // The sink is optional; without one the message is dropped.
         if (platform().hasMessageSink()) platform().writeMessage(message, "");
@@ -93,7 +95,7 @@ bool DebugAPI::ProcessUserBreakpoint(bool& stop) {
     record.set(BP_HIT_COUNT, record.at(BP_HIT_COUNT).asNumber() + 1);
     if (!hitMayStop(record)) return true;
     if (!conditionHolds(record)) return true;
-    produceMessage(record);
+    produceMessage(record, *messageFiles_);
 
     // Only an explicit false in the stop flag lets the program run on.
     const Value stopFlag = record.at(BP_STOP);

@@ -2,9 +2,7 @@
 #include "orldapi/session/breakpoint_table.h"
 
 #include <cmath>
-#include <set>
 
-#include "orldapi/platform/platform.h"
 #include "orldapi/session/breakpoint_record.h"
 
 namespace orl {
@@ -81,7 +79,7 @@ void forEachBreakpointRecord(const Value& table,
     }
 }
 
-std::optional<long> openMessageHandle(const Value& record) {
+std::optional<long> openMessageHandle(const Value& record, const MessageFiles& files) {
     const Value handle = record.at(BP_MESSAGE_HANDLE);
     if (!handle.isNumber()) return std::nullopt;
     const double number = handle.asNumber();
@@ -89,30 +87,28 @@ std::optional<long> openMessageHandle(const Value& record) {
     if (!std::isfinite(number) || number < 0 || number > 2147483647.0 ||
         std::floor(number) != number)
         return std::nullopt;
-    return static_cast<long>(number);
+    const long descriptor = static_cast<long>(number);
+    if (!files.owns(descriptor)) return std::nullopt;
+    return descriptor;
 }
 
-void finishMessageFiles(const Value& table) {
-    std::set<long> closed;
-    forEachBreakpointRecord(table, [&closed](const Value&, Value& record) {
-        if (const auto handle = openMessageHandle(record)) {
-            if (closed.insert(*handle).second) {
-                platform().appendToFile(*handle, BP_MESSAGE_FILE_END);
-                platform().closeFile(*handle);
-            }
-        }
+void finishMessageFiles(const Value& table, MessageFiles& files) {
+    forEachBreakpointRecord(table, [&files](const Value&, Value& record) {
+        if (const auto handle = openMessageHandle(record, files)) files.finish(*handle);
         record.set(BP_MESSAGE_HANDLE, BP_NO_HANDLE);
     });
+    // Files whose records left the table, or whose element 12 the front end overwrote.
+    files.finishAll();
 }
 
-void releaseMessageFile(const Value& table, const Value& record) {
-    const auto handle = openMessageHandle(record);
+void releaseMessageFile(const Value& table, const Value& record, MessageFiles& files) {
+    const auto handle = openMessageHandle(record, files);
     if (!handle) return;
     bool sharedWithOther = false;
     forEachBreakpointRecord(table, [&](const Value&, Value& other) {
-        if (other != record && openMessageHandle(other) == handle) sharedWithOther = true;
+        if (other != record && openMessageHandle(other, files) == handle) sharedWithOther = true;
     });
-    if (!sharedWithOther) platform().closeFile(*handle);
+    if (!sharedWithOther) files.close(*handle);
     Value(record).set(BP_MESSAGE_HANDLE, BP_NO_HANDLE);
 }
 

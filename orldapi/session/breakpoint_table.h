@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "orldapi/core/value.h"
+#include "orldapi/session/message_files.h"
 
 namespace orl {
 
@@ -34,18 +35,19 @@ Value findBreakpointRecord(const Value& table, const Value& file, const Value& l
 void forEachBreakpointRecord(const Value& table,
                              const std::function<void(const Value& fileName, Value& record)>& fn);
 
-// The handle of the record's open message file; none when it holds BP_NO_HANDLE or
-// anything that is no handle at all.
-std::optional<long> openMessageHandle(const Value& record);
+// The handle of the record's open message file: a descriptor the session opened itself.
+// None when the record holds BP_NO_HANDLE, anything that is no handle at all, or a number
+// the session did not open (the front end can write any number there).
+std::optional<long> openMessageHandle(const Value& record, const MessageFiles& files);
 
-// End of a run for every message file of the table: each open file receives one line end
-// and is closed once, however many records hold its handle; every record is marked as
-// holding no file afterwards.
-void finishMessageFiles(const Value& table);
+// End of a run for every message file the session opened: each receives one line end and
+// is closed once, however many records hold its handle (in table order, then any file no
+// record holds any more); every record is marked as holding no file afterwards.
+void finishMessageFiles(const Value& table, MessageFiles& files);
 
 // The record leaves the table (or is replaced): its message file is closed, without a line
 // end, unless another record of the table still holds the same handle; the record is marked
 // as holding no file. Call it while the record is still in the table.
-void releaseMessageFile(const Value& table, const Value& record);
+void releaseMessageFile(const Value& table, const Value& record, MessageFiles& files);
 
 }  // namespace orl

@@ -5,6 +5,7 @@
 #include "orldapi/session/breakpoint_table.h"
 #include "orldapi/session/debug_api.h"
 #include "orldapi/session/kernel.h"
+#include "orldapi/session/message_files.h"
 
 namespace orl {
 
@@ -32,7 +33,7 @@ bool DebugAPI::modifyBreakpoint(const Value& file, const Value& record) {
     // own; the old record's file is closed.
     Value replacement = orl::deepCopy(record);
     replacement.set(BP_MESSAGE_HANDLE, BP_NO_HANDLE);
-    releaseMessageFile(aBreakpoints, records.at(position));
+    releaseMessageFile(aBreakpoints, records.at(position), *messageFiles_);
     Value(records).set(position, replacement);
     return true;
 }
@@ -70,7 +71,7 @@ Value DebugAPI::resetBreakpoint(const Value& file, const Value& line) {
     const Value record = records.at(position);
     const Value state = record.at(BP_STATE);
     const bool active = state != Value(BP_STATE_TABLE_ONLY) && state != Value(BP_STATE_INVALID);
-    releaseMessageFile(aBreakpoints, record);
+    releaseMessageFile(aBreakpoints, record, *messageFiles_);
     records.asArray()->remove(position);
 
     if (programLoaded(handle) && active)
@@ -79,7 +80,7 @@ Value DebugAPI::resetBreakpoint(const Value& file, const Value& line) {
 }
 
 Value DebugAPI::resetAllBreakpoints() {
-    finishMessageFiles(aBreakpoints);
+    finishMessageFiles(aBreakpoints, *messageFiles_);
     aBreakpoints = Value::array();
     if (programLoaded(handle)) return debugKernel()->_DBGDELETEUSERBREAKPOINTS(handle);
     return true;

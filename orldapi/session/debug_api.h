@@ -19,13 +19,14 @@ class DBGVariable;
 class DBGThread;
 class DebugKernel;
 class CallStackNames;
+class MessageFiles;
 
 using VariablePtr = std::shared_ptr<DBGVariable>;
 using VariableVector = std::vector<VariablePtr>;
 
 class ORLDAPI_API DebugAPI : public Object, public std::enable_shared_from_this<DebugAPI> {
 public:
-    DebugAPI() = default;
+    DebugAPI();
     ~DebugAPI() override;
 
     // Kernel application handle of the loaded program; 0 while none is loaded.
@@ -145,6 +146,8 @@ private:
     // The program's file and procedure names as the call-stack resolution read them in the
     // current stop; dropped by every run and step command.
     std::shared_ptr<CallStackNames> callStackNames_;
+    // The breakpoint message files this session opened; only these are written and closed.
+    std::unique_ptr<MessageFiles> messageFiles_;
 };
 
 ORLDAPI_API const ClassOf<DebugAPI>& DEBUGAPI();

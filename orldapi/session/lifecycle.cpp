@@ -10,6 +10,7 @@
 #include "orldapi/session/breakpoint_table.h"
 #include "orldapi/session/debug_api.h"
 #include "orldapi/session/kernel.h"
+#include "orldapi/session/message_files.h"
 
 namespace orl {
 namespace {
@@ -74,9 +75,9 @@ void DebugAPI::init() {
 
 Value DebugAPI::reset() {
     if (programLoaded(handle)) unload();
-    // Files still open here (a later load failed after an earlier one succeeded, so
-    // unload was never reached) would stay open for good once the table is dropped.
-    finishMessageFiles(aBreakpoints);
+    // Files still open here (the front end may have cleared the handle itself, so unload
+    // was never reached) would stay open for good once the table is dropped.
+    finishMessageFiles(aBreakpoints, *messageFiles_);
     aBreakpoints = Value::array();
     return {};
 }
@@ -133,7 +134,7 @@ Value DebugAPI::unload() {
     // The breakpoints stay, ready for the next load; their counts and files start afresh.
     forEachBreakpointRecord(aBreakpoints,
                             [](const Value&, Value& record) { record.set(BP_HIT_COUNT, 0); });
-    finishMessageFiles(aBreakpoints);
+    finishMessageFiles(aBreakpoints, *messageFiles_);
     return answer;
 }
 

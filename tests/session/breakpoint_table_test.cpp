@@ -1,7 +1,11 @@
 // The session's breakpoint table: records, operations with and without a loaded program,
 // refused input, and the message files that records hold.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,13 +48,30 @@ protected:
         kernel->calls.clear();
     }
 
-    // Opens a real message file holding the text and stores its handle in the record.
-    long openMessageFile(const std::string& name, Value record) {
-        dir.write(name, "hit\n");
-        const long fileHandle = host->openForWriting(dir.file(name));
-        EXPECT_GE(fileHandle, 0);
-        record.set(BP_MESSAGE_HANDLE, fileHandle);
-        return fileHandle;
+    // Has the session open a real message file for the breakpoint the way a hit does (the
+    // hit writes "hit\r\n" into it), then puts the record's settings and counter back and
+    // forgets the hit's calls and writes; answers the file's handle.
+    long openMessageFile(const std::string& name, const std::string& file, int line) {
+        Value record = session->getBreakpointOfFile(file, line);
+        record.set(BP_MESSAGE_ACTION, BP_MESSAGE_TO_FILE);
+        record.set(BP_MESSAGE_TEMPLATE, "hit");
+        record.set(BP_MESSAGE_FILE, dir.file(name));
+        const Value loaded = session->handle;
+        if (loaded == Value(0)) session->handle = 1;  // a hit needs a program
+        kernel->currentFile = file;
+        kernel->currentLine = line;
+        bool stop = false;
+        EXPECT_TRUE(session->ProcessUserBreakpoint(stop));
+        session->handle = loaded;
+        record.set(BP_MESSAGE_ACTION, BP_MESSAGE_NONE);
+        record.set(BP_MESSAGE_TEMPLATE, BP_DEFAULT_TEMPLATE);
+        record.set(BP_MESSAGE_FILE, "");
+        record.set(BP_HIT_COUNT, 0);
+        host->appended.clear();
+        kernel->calls.clear();
+        const Value handle = record.at(BP_MESSAGE_HANDLE);
+        EXPECT_TRUE(handle.isNumber() && handle.asNumber() >= 0);
+        return static_cast<long>(handle.asInteger());
     }
 
     std::string table() { return valueToText(session->getAllBreakpoints()); }
@@ -233,14 +254,14 @@ TEST_F(BreakpointTable, ModifyReplacesTheRecordWithACopyOfTheGivenOne) {
 
 TEST_F(BreakpointTable, ModifyClosesTheOldRecordsMessageFileWithoutWritingToIt) {
     session->setBreakpoint("a.prg", 10);
-    const long file = openMessageFile("m.txt", session->getBreakpointOfFile("a.prg", 10));
+    const long file = openMessageFile("m.txt", "a.prg", 10);
     Value given = Value::arrayOf(session->getBreakpointOfFile("a.prg", 10).asArray()->items());
     given.set(BP_CONDITION, "x");
 
     EXPECT_TRUE(session->modifyBreakpoint("a.prg", given));
     EXPECT_EQ(host->closed, std::vector<long>{file});
     EXPECT_TRUE(host->appended.empty());
-    EXPECT_EQ(dir.read("m.txt"), "hit\n");
+    EXPECT_EQ(dir.read("m.txt"), "hit\r\n");
     EXPECT_EQ(session->getBreakpointOfFile("a.prg", 10).at(BP_MESSAGE_HANDLE), Value(-1));
 }
 
@@ -268,7 +289,7 @@ TEST_F(BreakpointTable, LookUpsGiveTheRecordsThemselves) {
 TEST_F(BreakpointTable, AMessageFileSharedByTwoRecordsIsClosedWhenTheLastLeaves) {
     session->setBreakpoint("a.prg", 10);
     session->setBreakpoint("a.prg", 20);
-    const long shared = openMessageFile("shared.txt", session->getBreakpointOfFile("a.prg", 10));
+    const long shared = openMessageFile("shared.txt", "a.prg", 10);
     session->getBreakpointOfFile("a.prg", 20).set(BP_MESSAGE_HANDLE, shared);
 
     EXPECT_EQ(session->resetBreakpoint("a.prg", 10), Value(true));
@@ -282,17 +303,79 @@ TEST_F(BreakpointTable, ResetAllEndsEveryMessageFileOnceAndEmptiesTheTable) {
     session->setBreakpoint("a.prg", 10);
     session->setBreakpoint("b.prg", 5);
     session->setBreakpoint("a.prg", 20);
-    const long shared = openMessageFile("shared.txt", session->getBreakpointOfFile("b.prg", 5));
+    const long shared = openMessageFile("shared.txt", "b.prg", 5);
     session->getBreakpointOfFile("a.prg", 20).set(BP_MESSAGE_HANDLE, shared);
-    const long own = openMessageFile("own.txt", session->getBreakpointOfFile("a.prg", 10));
+    const long own = openMessageFile("own.txt", "a.prg", 10);
 
     EXPECT_EQ(session->resetAllBreakpoints(), Value(true));
     EXPECT_EQ(table(), "{}");
-    EXPECT_EQ(dir.read("shared.txt"), "hit\n\r\n");
-    EXPECT_EQ(dir.read("own.txt"), "hit\n\r\n");
+    EXPECT_EQ(dir.read("shared.txt"), "hit\r\n\r\n");
+    EXPECT_EQ(dir.read("own.txt"), "hit\r\n\r\n");
     // Table order: a.prg 10 (own), a.prg 20 (shared), b.prg 5 (shared again).
     EXPECT_EQ(host->closed, (std::vector<long>{own, shared}));
     EXPECT_TRUE(kernel->calls.empty());
+}
+
+TEST_F(BreakpointTable, ADescriptorTheSessionDidNotOpenIsNeverWrittenOrClosed) {
+    const struct {
+        const char* operation;
+        std::function<void()> run;
+    } cases[] = {
+        {"a hit that writes a message",
+         [&] {
+             Value record = session->getBreakpointOfFile("a.prg", 10);
+             record.set(BP_MESSAGE_ACTION, BP_MESSAGE_TO_FILE);
+             record.set(BP_MESSAGE_TEMPLATE, "own");
+             record.set(BP_MESSAGE_FILE, dir.file("own.txt"));
+             kernel->currentFile = "a.prg";
+             kernel->currentLine = 10;
+             bool stop = false;
+             session->ProcessUserBreakpoint(stop);
+             // The session wrote to a file of its own instead.
+             EXPECT_EQ(dir.read("own.txt"), "own\r\n");
+         }},
+        {"unload", [&] { session->unload(); }},
+        {"reset", [&] { session->reset(); }},
+        {"resetBreakpoint", [&] { session->resetBreakpoint("a.prg", 10); }},
+        {"modifyBreakpoint",
+         [&] {
+             const Value record = session->getBreakpointOfFile("a.prg", 10);
+             session->modifyBreakpoint("a.prg", Value::arrayOf(record.asArray()->items()));
+         }},
+        {"resetAllBreakpoints", [&] { session->resetAllBreakpoints(); }},
+        {"the session's end", [&] { session = DEBUGAPI().New(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        session = DEBUGAPI().New();
+        loadProgram();
+        session->setBreakpoint("a.prg", 10);
+        // A file the host opened itself; the front end puts its descriptor into element 12.
+        dir.write("host.txt", "host\n");
+        const int foreign = ::open(dir.file("host.txt").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(foreign, 0);
+        session->getBreakpointOfFile("a.prg", 10).set(BP_MESSAGE_HANDLE, foreign);
+        host->appended.clear();
+        host->closed.clear();
+
+        c.run();
+        EXPECT_NE(::fcntl(foreign, F_GETFD), -1) << "the host's descriptor was closed";
+        EXPECT_EQ(dir.read("host.txt"), "host\n");
+        EXPECT_EQ(std::count(host->closed.begin(), host->closed.end(), foreign), 0);
+        for (const auto& [handle, text] : host->appended) EXPECT_NE(handle, foreign) << text;
+        ::close(foreign);
+    }
+}
+
+TEST_F(BreakpointTable, AFileTheSessionOpenedIsEndedEvenWhenItsRecordForgotIt) {
+    loadProgram();
+    session->setBreakpoint("a.prg", 10);
+    const long file = openMessageFile("m.txt", "a.prg", 10);
+    session->getBreakpointOfFile("a.prg", 10).set(BP_MESSAGE_HANDLE, -1);  // the front end
+
+    session->unload();
+    EXPECT_EQ(dir.read("m.txt"), "hit\r\n\r\n");
+    EXPECT_EQ(host->closed, std::vector<long>{file});
 }
 
 TEST_F(BreakpointTable, ResetAllWithAProgramGivesTheKernelsAnswer) {

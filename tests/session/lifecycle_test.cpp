@@ -84,13 +84,31 @@ protected:
     test::PlatformGuard platformGuard{host};
     test::TempDir dir;
 
-    // Opens a real message file holding "hit\n" and stores its handle in the record.
-    long openMessageFile(const std::string& name, Value record) {
-        dir.write(name, "hit\n");
-        const long fileHandle = host->openForWriting(dir.file(name));
-        EXPECT_GE(fileHandle, 0);
-        record.set(BP_MESSAGE_HANDLE, fileHandle);
-        return fileHandle;
+    // Has the session open a real message file for the breakpoint the way a hit does (the
+    // hit writes "hit\r\n" into it), then puts the record's settings and counter back and
+    // forgets the hit's calls and writes; answers the file's handle.
+    long openMessageFile(DebugAPI& session, const std::string& name, const std::string& file,
+                         int line) {
+        Value record = session.getBreakpointOfFile(file, line);
+        record.set(BP_MESSAGE_ACTION, BP_MESSAGE_TO_FILE);
+        record.set(BP_MESSAGE_TEMPLATE, "hit");
+        record.set(BP_MESSAGE_FILE, dir.file(name));
+        const Value loaded = session.handle;
+        if (loaded == Value(0)) session.handle = 1;  // a hit needs a program
+        kernel->currentFile = file;
+        kernel->currentLine = line;
+        bool stop = false;
+        EXPECT_TRUE(session.ProcessUserBreakpoint(stop));
+        session.handle = loaded;
+        record.set(BP_MESSAGE_ACTION, BP_MESSAGE_NONE);
+        record.set(BP_MESSAGE_TEMPLATE, BP_DEFAULT_TEMPLATE);
+        record.set(BP_MESSAGE_FILE, "");
+        record.set(BP_HIT_COUNT, 0);
+        host->appended.clear();
+        kernel->calls.clear();
+        const Value handle = record.at(BP_MESSAGE_HANDLE);
+        EXPECT_TRUE(handle.isNumber() && handle.asNumber() >= 0);
+        return static_cast<long>(handle.asInteger());
     }
 };
 
@@ -367,8 +385,8 @@ TEST_F(Lifecycle, UnloadResetsCountersAndEndsEveryMessageFileOnce) {
     session->setBreakpoint("b.prg", 5);
     session->setBreakpoint("b.prg", 6);
     session->toggleBreakpoint("b.prg", 6);
-    const long own = openMessageFile("own.txt", session->getBreakpointOfFile("a.prg", 10));
-    const long shared = openMessageFile("shared.txt", session->getBreakpointOfFile("a.prg", 20));
+    const long own = openMessageFile(*session, "own.txt", "a.prg", 10);
+    const long shared = openMessageFile(*session, "shared.txt", "a.prg", 20);
     session->getBreakpointOfFile("b.prg", 5).set(BP_MESSAGE_HANDLE, shared);
     session->getBreakpointOfFile("a.prg", 10).set(BP_HIT_COUNT, 4);
     session->getBreakpointOfFile("b.prg", 5).set(BP_HIT_COUNT, 2);
@@ -378,8 +396,8 @@ TEST_F(Lifecycle, UnloadResetsCountersAndEndsEveryMessageFileOnce) {
     EXPECT_EQ(session->unload(), Value("released"));
     EXPECT_EQ(session->handle, Value(0));
     EXPECT_FALSE(session->stopRequested);
-    EXPECT_EQ(dir.read("own.txt"), "hit\n\r\n");
-    EXPECT_EQ(dir.read("shared.txt"), "hit\n\r\n");
+    EXPECT_EQ(dir.read("own.txt"), "hit\r\n\r\n");
+    EXPECT_EQ(dir.read("shared.txt"), "hit\r\n\r\n");
     EXPECT_EQ(host->closed, (std::vector<long>{own, shared}));
     EXPECT_EQ(host->appended.size(), 2u);
     // The breakpoints stay, with their states, counters at 0 and no file open.
@@ -441,14 +459,14 @@ TEST_F(Lifecycle, ResetOnALoadedSessionUnloadsFirst) {
     const auto session = DEBUGAPI().New();
     ASSERT_TRUE(session->load("dir/prog.exe"));
     session->setBreakpoint("a.prg", 10);
-    openMessageFile("m.txt", session->getBreakpointOfFile("a.prg", 10));
+    openMessageFile(*session, "m.txt", "a.prg", 10);
     kernel->calls.clear();
 
     EXPECT_TRUE(session->reset().isNil());
     EXPECT_EQ(kernel->calls, std::vector<std::string>{"_DBGDELETEAPPLICATION"});
     EXPECT_EQ(session->handle, Value(0));
     EXPECT_EQ(valueToText(session->getAllBreakpoints()), "{}");
-    EXPECT_EQ(dir.read("m.txt"), "hit\n\r\n");
+    EXPECT_EQ(dir.read("m.txt"), "hit\r\n\r\n");
     EXPECT_EQ(host->closed.size(), 1u);
 
     // Without a program, reset only forgets the breakpoints.
@@ -459,29 +477,30 @@ TEST_F(Lifecycle, ResetOnALoadedSessionUnloadsFirst) {
     EXPECT_EQ(valueToText(session->getAllBreakpoints()), "{}");
 }
 
-TEST_F(Lifecycle, ResetClosesFilesThatALaterFailedLoadLeftOpen) {
+TEST_F(Lifecycle, ALaterLoadEndsTheEarlierRunsFilesEvenWhenItFails) {
     const auto session = DEBUGAPI().New();
     ASSERT_TRUE(session->load("dir/prog.exe"));
     session->setBreakpoint("a.prg", 10);
-    const long file = openMessageFile("m.txt", session->getBreakpointOfFile("a.prg", 10));
+    const long file = openMessageFile(*session, "m.txt", "a.prg", 10);
     kernel->loadHandle = 0;
-    ASSERT_FALSE(session->load("dir/prog.exe"));  // the handle is 0 now; unload is skipped
+    ASSERT_FALSE(session->load("dir/prog.exe"));  // releases the first program, then fails
+    EXPECT_EQ(host->closed, std::vector<long>{file});
+    EXPECT_EQ(dir.read("m.txt"), "hit\r\n\r\n");
 
     session->reset();
-    EXPECT_EQ(host->closed, std::vector<long>{file});
-    EXPECT_EQ(dir.read("m.txt"), "hit\n\r\n");
+    EXPECT_EQ(host->closed, std::vector<long>{file});  // nothing was left to close
 }
 
 TEST_F(Lifecycle, ASessionLetGoWithoutUnloadStillEndsItsMessageFiles) {
     auto session = DEBUGAPI().New();
     ASSERT_TRUE(session->load("dir/prog.exe"));
     session->setBreakpoint("a.prg", 10);
-    const long file = openMessageFile("m.txt", session->getBreakpointOfFile("a.prg", 10));
+    const long file = openMessageFile(*session, "m.txt", "a.prg", 10);
     kernel->calls.clear();
 
     session.reset();
     EXPECT_EQ(host->closed, std::vector<long>{file});
-    EXPECT_EQ(dir.read("m.txt"), "hit\n\r\n");
+    EXPECT_EQ(dir.read("m.txt"), "hit\r\n\r\n");
     EXPECT_TRUE(kernel->calls.empty());  // the kernel is not called from the destructor
 }
 
