@@ -89,10 +89,8 @@ void Parser::routine(SourceFile& out) {
         }
     });
     open_.clear();
-    inRoutine_ = true;
     sawStatement_ = false;
     r.body = body();
-    inRoutine_ = false;
     r.endPos = peek().pos;
     out.routines.push_back(std::move(r));
 }

@@ -111,7 +111,6 @@ public:
     std::size_t head_ = 0;
     int depth_ = 0;
     std::vector<BlockKind> open_;  // blocks open in the current routine
-    bool inRoutine_ = false;
     bool sawStatement_ = false;  // the routine has an executable statement already
 };
 
