@@ -193,6 +193,17 @@ StmtPtr Parser::statement() {
             return s;
         }
         if (!call && keywordLine("QUIT")) return simpleStatement(StmtKind::Quit, 1);
+        if (!call && keywordLine("BREAK")) {
+            // The BREAK [value] statement is the function call Break([value]).
+            take();
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::Call;
+            e->pos = t.pos;
+            e->text = std::string(t.text);
+            if (!atLineEnd()) e->args.push_back(expression());
+            endLine();
+            return std::make_unique<ExpressionStmt>(t.pos, std::move(e));
+        }
         if (!call) {
             if (keywordLine("USE")) return useStatement();
             if (keywordLine("SELECT")) return selectStatement();
@@ -256,7 +267,8 @@ StmtPtr Parser::declaration(StmtKind kind) {
             }
             expect(TokenKind::RBracket, "',' or ']'");
             v.init = std::move(call);
-        } else if (at(TokenKind::Assign)) {
+        } else if (at(TokenKind::Assign) || at(TokenKind::Equal)) {
+            // In a declaration `=` can only initialise: LOCAL n = 0 is LOCAL n := 0.
             take();
             v.init = expression();
         }

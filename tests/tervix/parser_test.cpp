@@ -146,6 +146,8 @@ TEST(ParseStatements, EveryStatementKind) {
         {"LOCAL a := 1, b, c[2, 3]\nSTATIC s := {}",
          "[(local a:=1 b c:=(call Array 2 3)); (static s:={})]"},
         {"private p := 1, q\nPUBLIC g", "[(private p:=1 q); (public g)]"},
+        {"LOCAL n = 0\nBREAK\nbreak n + 1\nBreak(2)",
+         "[(local n:=0); (call BREAK); (call break (+ n 1)); (call Break 2)]"},
         {"IF a\n? 1\nELSEIF b\n? 2\nELSE\n? 3\nENDIF", "[(if a [(? 1)] b [(? 2)] else [(? 3)])]"},
         {"if a\nelse\nend if", "[(if a [] else [])]"},
         {"IF a\n  IF b\n  END\nEND", "[(if a [(if b [])])]"},
