@@ -61,7 +61,7 @@ bool Parser::atRoutineStart() {
 // block's word (END IF, END DO, END WHILE, END FOR, END CASE, END SEQUENCE).
 static bool endsBlock(Parser& p, BlockKind kind) {
     if (p.keywordLine("END")) {
-        const Token& next = p.peek(1);
+        const Token next = p.peek(1);
         if (next.kind == TokenKind::Newline || next.kind == TokenKind::End) return true;
         if (kind == BlockKind::While && p.atWord("WHILE", 1)) return true;
         return p.atWord(kindWord(kind), 1);
@@ -175,7 +175,7 @@ StmtPtr Parser::statement() {
         }
         // Statements that take no operand, and the work-area statements, are function calls
         // when an opening parenthesis follows directly: Quit(), Select(1).
-        const Token& next = peek(1);
+        const Token next = peek(1);
         const bool call = next.kind == TokenKind::LParen && !next.spaceBefore;
         if (!call && (keywordLine("EXIT") || keywordLine("LOOP"))) {
             const bool exit = atWord("EXIT");
