@@ -92,7 +92,7 @@ std::optional<std::uint64_t> kilobytesOf(std::string_view text, std::string_view
                 if (c >= '0' && c <= '9') {
                     value = value * 10 + static_cast<std::uint64_t>(c - '0');
                     digits = true;
-                } else if (digits || c != ' ') {
+                } else if (digits || (c != ' ' && c != '\t')) {
                     break;
                 }
             }
