@@ -89,6 +89,10 @@ void Runtime::collect() {
 }
 
 void Runtime::writeOut(std::string_view s) {
+    if (capture) {
+        capture->append(s);
+        return;
+    }
     outputBuffer.append(s);
     if (outputBuffer.size() > (1u << 14)) flushOut();
 }

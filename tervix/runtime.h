@@ -191,7 +191,8 @@ public:
     int errorLevel = 0;
     bool debugMode = false;      // IsDebug(53086035) switched it on
     bool debugImage = false;     // built with -g
-    std::string outputBuffer;    // ? and ?? write here; flushed at line ends and at the end
+    std::string outputBuffer;    // ? and ?? write here; flushed when large and at the end
+    std::string* capture = nullptr;  // tests: output goes here instead of standard output
     std::vector<std::string> commandArgs;
 
     void writeOut(std::string_view s);
