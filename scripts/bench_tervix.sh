@@ -142,8 +142,8 @@ if [ -n "${smoke_tervix}" ]; then
     trap 'rm -rf "${scratch}"' EXIT
     status=0
     for name in "${algorithms[@]}"; do
-        # shellcheck disable=SC2086 # the size may be two arguments
-        if ! timeout 60 "${smoke_tervix}" run "${bench_dir}/${name}.tvx" -- ${smoke_size[${name}]} \
+        read -r -a size_args <<<"${smoke_size[${name}]}"  # the size may be two arguments
+        if ! timeout 60 "${smoke_tervix}" run "${bench_dir}/${name}.tvx" -- "${size_args[@]}" \
             >"${scratch}/out" 2>"${scratch}/err"; then
             echo "FAIL ${name}: tervix run exited with an error:" >&2
             cat "${scratch}/err" >&2
@@ -214,15 +214,15 @@ rows=()
 for name in "${algorithms[@]}"; do
     [[ "${name}" =~ ${filter} ]] || continue
     size="${bench_size[${name}]}"
+    read -r -a size_args <<<"${size}"  # the size may be two arguments
     row="${name}|${size}"
     answers=()
     for language in tervix lua python; do
         echo "=== bench-tervix: ${name} ${size} in ${language}" >&2
-        # shellcheck disable=SC2086 # the size may be two arguments
         case "${language}" in
-            tervix) command=("${tervix}" run "${bench_dir}/${name}.tvx" -- ${size}) ;;
-            lua) command=("${lua}" "${bench_dir}/${name}.lua" ${size}) ;;
-            python) command=("${python}" "${bench_dir}/${name}.py" ${size}) ;;
+            tervix) command=("${tervix}" run "${bench_dir}/${name}.tvx" -- "${size_args[@]}") ;;
+            lua) command=("${lua}" "${bench_dir}/${name}.lua" "${size_args[@]}") ;;
+            python) command=("${python}" "${bench_dir}/${name}.py" "${size_args[@]}") ;;
         esac
         seconds="$(best_time "${runs}" "${work}/out" "${work}/err" "${command[@]}")"
         answer="$(answer_of "${work}/out" | tr '\n,' '  ' | sed 's/ *$//')"
@@ -253,8 +253,10 @@ for lines in 10000 100000; do
     echo "check,generated,${lines},tervix,${seconds},${runs}," >>"${results}"
 done
 
-printf '%s\n' "${rows[@]}" "--" "${compile_rows[@]}" | awk -F'|' -v runs="${runs}" '
+printf '%s\n' "${rows[@]}" "--" "${compile_rows[@]}" |
+    awk -F'|' -v runs="${runs}" -v filter="${filter}" '
     function num(s) { return s != "failed" && s != "" }
+    function seconds(s) { return num(s) ? s " s" : "failed" }
     BEGIN { compile = 0 }
     $0 == "--" { compile = 1; next }
     !compile {
@@ -285,6 +287,8 @@ printf '%s\n' "${rows[@]}" "--" "${compile_rows[@]}" | awk -F'|' -v runs="${runs
             printf "%-8s %-12s %9s %9s %9s %11.2f %13.2f\n", "geomean", "", "", "", "", gl, gp
         }
         print ""
+        if (filter != ".")
+            print "BENCH_FILTER=" filter ": the targets below count only the algorithms run"
         if (incomplete != "")
             print "not measured (failed, or the answers differ):" incomplete
         if (incomplete == "" && slower == "")
@@ -299,7 +303,8 @@ printf '%s\n' "${rows[@]}" "--" "${compile_rows[@]}" | awk -F'|' -v runs="${runs
         else
             print "target within 2x of Lua on the geometric mean: NOT met (not every algorithm measured)"
         small = clines[10000]; large = clines[100000]
-        printf "\ncompile time (tervix check): 10,000 lines %s s, 100,000 lines %s s", small, large
+        printf "\ncompile time (tervix check): 10,000 lines %s, 100,000 lines %s", seconds(small),
+            seconds(large)
         if (num(small) && num(large) && small > 0) {
             ratio = large / small
             printf ", ratio %.2f\ntarget compile time grows linearly (ratio at most 12): %s\n",
