@@ -589,7 +589,8 @@ void FunctionCompiler::forEachStmt(const ForEachStmt& f) {
     emit(Op::EachInit, hidden, -1);
     const std::size_t top = here();
     line(f.pos);
-    const std::size_t next = emitJump(Op::EachNext, 1);
+    const std::size_t next = here();
+    emit(Op::EachNext, hidden, 1);
     word(0);
     store(var);
     loops_.push_back({});
