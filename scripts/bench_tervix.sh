@@ -239,18 +239,20 @@ for name in "${algorithms[@]}"; do
     rows+=("${row}|${agree}|${answers[0]}|${answers[1]}|${answers[2]}")
 done
 
-# Compile time: `tervix check` of generated programs of 10,000 and 100,000 lines.
+# Compile time: `tervix check` of generated programs of 10,000 and 100,000 lines. These runs
+# are short (tens of milliseconds for the small one), so they take the best of at least ten.
+check_runs=$((runs > 10 ? runs : 10))
 compile_rows=()
 for lines in 10000 100000; do
     program="${work}/generated_${lines}.tvx"
     generate_program "${lines}" "${program}"
     echo "=== bench-tervix: tervix check of ${lines} lines" >&2
-    seconds="$(best_time "${runs}" "${work}/out" "${work}/err" "${tervix}" check "${program}")"
+    seconds="$(best_time "${check_runs}" "${work}/out" "${work}/err" "${tervix}" check "${program}")"
     if [ "${seconds}" = failed ]; then
         echo "    failed: $(head -c 400 "${work}/err") $(head -c 400 "${work}/out")" >&2
     fi
     compile_rows+=("${lines}|${seconds}")
-    echo "check,generated,${lines},tervix,${seconds},${runs}," >>"${results}"
+    echo "check,generated,${lines},tervix,${seconds},${check_runs}," >>"${results}"
 done
 
 printf '%s\n' "${rows[@]}" "--" "${compile_rows[@]}" |
