@@ -169,6 +169,9 @@ TEST(ParseStatements, EveryStatementKind) {
         {"RETURN\nRETURN x + 1\nRETURN [t]\nQUIT",
          "[return; (return (+ x 1)); (return \"t\"); quit]"},
         {"IF [a] $ b\nENDIF\n? a[1]", "[(if ($ \"a\" b) []); (? (index a 1))]"},
+        {"DO CASE\nCASE [a] $ b\nENDCASE\nREPLACE f WITH [x]\nFOR i := [a] TO [b]\nNEXT",
+         "[(case ($ \"a\" b) []); (replace f \"x\"); (for i \"a\" \"b\" _ [])]"},
+        {"BEGIN SEQUENCE\n  IF a\n  END SEQUENCE", "error 3:3: ENDIF expected for IF"},
         // assignments and keywords as variable names
         {"x = 1\nx == 1\nend := 2\nnext += 1", "[(:= x 1); (== x 1); (:= end 2); (+= next 1)]"},
         {"a[1] = 2\n::n++\nobj:Person:init(1)",
