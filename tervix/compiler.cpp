@@ -556,22 +556,26 @@ void FunctionCompiler::forStmt(const ForStmt& f) {
     load(var);
     emit(Op::ForTest, endSlot, 0);
     const std::size_t exit = emitJump(Op::JumpFalse, -1);
+    const std::size_t bodyStart = here();
     loops_.push_back({});
     loops_.back().seqDepth = seqDepth_;
     body(f.body);
     LoopInfo loop = std::move(loops_.back());
     loops_.pop_back();
     for (std::size_t j : loop.continues) patch(j);
-    if (var.kind == VarRef::Local) {
-        emit(Op::AddLocalSlot, var.index, 0);
-        word(stepSlot);
+    if (var.kind == VarRef::Local && var.index < 0xffff && endSlot < 0xffff) {
+        // One instruction steps, runs the FOR line's hook, tests and jumps back.
+        p_->lines.add(static_cast<std::uint32_t>(here()), f.pos.line);
+        emit(Op::ForBack, static_cast<std::uint32_t>(bodyStart), 0);
+        word(var.index | (endSlot << 16));
+        word(f.pos.line);
     } else {
         load(var);
         emit(Op::LoadLocal, stepSlot, 1);
         emit(Op::Add, 0, -1);
         store(var);
+        emit(Op::Jump, static_cast<std::uint32_t>(top), 0);
     }
-    emit(Op::Jump, static_cast<std::uint32_t>(top), 0);
     patch(exit);
     for (std::size_t j : loop.exits) patch(j);
 }

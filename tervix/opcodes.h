@@ -86,7 +86,9 @@ namespace tvx {
     X(LtJumpFalse)  /* a b: jumps to A unless a < b (numbers fast path)                  */ \
     X(LeJumpFalse)                                                                          \
     X(GtJumpFalse)                                                                          \
-    X(GeJumpFalse)
+    X(GeJumpFalse)                                                                          \
+    X(ForBack)      /* FOR's back edge: A = body start; 2nd word = var slot | end slot   */ \
+                    /* << 16 (step in end + 1); 3rd word = the FOR's line (the hook)     */
 
 enum class Op : std::uint8_t {
 #define TVX_OP_ENUM(name) name,
@@ -104,13 +106,15 @@ inline constexpr std::int32_t signedArgOf(std::uint32_t w) {
     return static_cast<std::int32_t>(w) >> 8;
 }
 
-// Whether an instruction is followed by a second word.
-inline constexpr bool hasSecondWord(Op op) {
+// The number of words an instruction takes (the opcode word included).
+inline constexpr int instructionLength(Op op) {
+    if (op == Op::ForBack) return 3;
     return op == Op::Call || op == Op::Send || op == Op::SendSet || op == Op::LoadField ||
-           op == Op::StoreField || op == Op::EachNext || op == Op::AddLocalSlot ||
-           op == Op::StaticsOnce;
+                   op == Op::StoreField || op == Op::EachNext || op == Op::AddLocalSlot ||
+                   op == Op::StaticsOnce
+               ? 2
+               : 1;
 }
 
-const char* opName(Op op);
 
 }  // namespace tvx

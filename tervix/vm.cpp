@@ -323,25 +323,41 @@ Value loop(Thread& th) {
                 --sp;
                 break;
             }
-            [[fallthrough]];
+            goto slowArithmetic;
         case Op::Sub:
-        case Op::Mul:
-        case Op::Div:
-        case Op::Mod:
-        case Op::Pow: {
-            const Op op = opOf(w);
-            if (sp[-2].isNumber() && sp[-1].isNumber() && op != Op::Div && op != Op::Mod) {
-                const double x = sp[-2].num, y = sp[-1].num;
-                sp[-2].num = op == Op::Sub ? x - y : op == Op::Mul ? x * y : op == Op::Add ? x + y
-                                                                                         : std::pow(x, y);
+            if (sp[-2].isNumber() && sp[-1].isNumber()) {
+                sp[-2].num -= sp[-1].num;
                 --sp;
                 break;
             }
+            goto slowArithmetic;
+        case Op::Mul:
+            if (sp[-2].isNumber() && sp[-1].isNumber()) {
+                sp[-2].num *= sp[-1].num;
+                --sp;
+                break;
+            }
+            goto slowArithmetic;
+        case Op::Div:
+            if (sp[-2].isNumber() && sp[-1].isNumber() && sp[-1].num != 0) {
+                sp[-2].num /= sp[-1].num;
+                --sp;
+                break;
+            }
+            goto slowArithmetic;
+        case Op::Mod:
+            if (sp[-2].isNumber() && sp[-1].isNumber() && sp[-1].num != 0) {
+                sp[-2].num = modulo(sp[-2].num, sp[-1].num);
+                --sp;
+                break;
+            }
+            goto slowArithmetic;
+        case Op::Pow:
+        slowArithmetic:
             TVX_SAVE();
-            sp[-2] = arithmetic(th, op, sp[-2], sp[-1]);
+            sp[-2] = arithmetic(th, opOf(w), sp[-2], sp[-1]);
             --sp;
             break;
-        }
         case Op::Neg:
             if (!sp[-1].isNumber()) {
                 TVX_SAVE();
@@ -372,6 +388,22 @@ Value loop(Thread& th) {
         case Op::Le:
         case Op::Gt:
         case Op::Ge:
+            if (sp[-2].isNumber() && sp[-1].isNumber()) {
+                const double x = sp[-2].num, y = sp[-1].num;
+                bool r;
+                switch (opOf(w)) {
+                case Op::Eq: r = x == y; break;
+                case Op::Ne: r = x != y; break;
+                case Op::Lt: r = x < y; break;
+                case Op::Le: r = x <= y; break;
+                case Op::Gt: r = x > y; break;
+                default: r = x >= y; break;
+                }
+                sp[-2] = Value::logical(r);
+                --sp;
+                break;
+            }
+            [[fallthrough]];
         case Op::Contains:
             TVX_SAVE();
             sp[-2] = Value::logical(compare(th, opOf(w), sp[-2], sp[-1]));
@@ -476,8 +508,37 @@ Value loop(Thread& th) {
         case Op::Send:
         case Op::SendSet: {
             const std::uint32_t word = *ip++;
-            Symbol* s = proto->symbols[word & 0xffff];
             SendCache& cache = proto->sendCaches[word >> 16];
+            {
+                // The inline cache's fast path: an instance (not a cast) of the class last seen.
+                Value* r = opOf(w) == Op::SendSet ? sp - 2 : sp - A - 1;
+                if (r->isObject() && r->aux == 0 && cache.member && cache.cls == r->asInstance()->cls) {
+                    InstanceObj* o = r->asInstance();
+                    const Member* m = static_cast<const Member*>(cache.member);
+                    if (m->kind == Member::Var) {
+                        if (opOf(w) == Op::SendSet) {
+                            o->slots[m->absolute] = sp[-1];
+                            sp[-2] = sp[-1];
+                            --sp;
+                            break;
+                        }
+                        if (A == 0) {
+                            *r = o->slots[m->absolute];
+                            sp = r + 1;
+                            break;
+                        }
+                    } else if (m->kind == Member::Method && opOf(w) == Op::Send) {
+                        const Value self = *r;
+                        fr->ip = ip;
+                        th.sp = sp;
+                        enterFrame(th, m->method, r + 1, A, th.stackIndex(r), nullptr, self);
+                        TVX_RELOAD();
+                        sp = slots + proto->numSlots;
+                        break;
+                    }
+                }
+            }
+            Symbol* s = proto->symbols[word & 0xffff];
             TVX_SAVE();
             if (opOf(w) == Op::SendSet) {
                 sp[-2] = sendAssign(th, sp[-2], s, sp[-1], cache);
@@ -665,6 +726,30 @@ Value loop(Thread& th) {
             }
             slots[A + 1].num = next;
             *sp++ = items[static_cast<std::size_t>(next) - 1];
+            break;
+        }
+        case Op::ForBack: {
+            const std::uint32_t vars = *ip++;
+            const std::uint32_t line = *ip++;
+            Value& s = slots[vars & 0xffff];
+            Value& v = s.isRef() ? s.asCell()->value : s;
+            const Value* end = &slots[vars >> 16];
+            const Value& step = end[1];
+            fr->line = line;
+            if (rt.attention) {
+                TVX_SAVE();
+                attend(th);
+            }
+            bool again;
+            if (v.isNumber() && step.isNumber() && end->isNumber()) {
+                v.num += step.num;
+                again = step.num > 0 ? v.num <= end->num : v.num >= end->num;
+            } else {
+                TVX_SAVE();
+                v = arithmetic(th, Op::Add, v, step);
+                again = compare(th, step.num > 0 ? Op::Le : Op::Ge, v, *end);
+            }
+            if (again) ip = code + A;
             break;
         }
         case Op::IncLocal:

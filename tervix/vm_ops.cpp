@@ -94,7 +94,7 @@ Value arithmetic(Thread& th, Op op, const Value& a0, const Value& b0) {
                 raise(th, s);
             }
             if (op == Op::Div) return Value::number(x / y);
-            return Value::number(x - y * std::floor(x / y));  // the sign of the divisor
+            return Value::number(modulo(x, y));  // the sign of the divisor
         case Op::Pow: return Value::number(std::pow(x, y));
         default: break;
         }

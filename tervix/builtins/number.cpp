@@ -3,6 +3,7 @@
 
 #include "tervix/builtins/builtins.h"
 #include "tervix/builtins/number_text.h"
+#include "tervix/vm_ops.h"
 
 namespace tvx {
 namespace {
@@ -33,7 +34,7 @@ Value minF(NativeContext& c) { return extreme(c, false); }
 Value modF(NativeContext& c) {
     const double a = c.number(1), b = c.number(2);
     if (b == 0) c.raise(ErrorCode::ZeroDivide, "zero divide");
-    return Value::number(a - b * std::floor(a / b));
+    return Value::number(modulo(a, b));
 }
 
 Value sqrtF(NativeContext& c) {
