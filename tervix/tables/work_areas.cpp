@@ -73,6 +73,15 @@ Result<std::uint32_t> WorkAreas::use(std::string_view name, const UseOptions& op
     const std::uint32_t holder = areaOf(alias);
     if (holder != 0 && holder != target)
         return makeError(DbfErrc::AliasInUse, op, alias + " (area " + std::to_string(holder) + ")");
+    // Two areas on one file would each keep their own count and read-ahead, and appends
+    // through both would overwrite each other: a file may be open twice only to be read.
+    for (const auto& [number, area] : areas_) {
+        if (number == target || !sameFile(area.table->path(), path)) continue;
+        if (!options.readOnly || !area.table->readOnly())
+            return makeError(DbfErrc::Open, op,
+                             path + " is open in area " + std::to_string(number) +
+                                 " (a table is open twice only read-only in both)");
+    }
     // The area's former table closes first, as USE in a used area does.
     if (auto it = areas_.find(target); it != areas_.end()) {
         Status closed = it->second.table->close();

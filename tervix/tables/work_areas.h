@@ -41,7 +41,8 @@ public:
                   std::string_view defaultFolder);
 
     // Opens a table in the current area (closing what it held) or, with newArea, in the
-    // lowest free area, which becomes current. Answers the area's number.
+    // lowest free area, which becomes current. Answers the area's number. A file already
+    // open in another area opens again only when both are read-only.
     Result<std::uint32_t> use(std::string_view name, const UseOptions& options,
                               std::string_view defaultFolder);
 

@@ -727,6 +727,14 @@ TEST_F(WorkAreasTest, BadAreasAndAliasesAreErrors) {
              return failure(areas.use("missing", o, dir.path().string()));
          },
          DbfErrc::Open},
+        {"a table open in another area, read-write",
+         [&] {
+             UseOptions o;
+             o.newArea = true;
+             o.alias = "again";
+             return failure(areas.use("alpha", o, dir.path().string()));
+         },
+         DbfErrc::Open},
         {"creating over an open table",
          [&] { return failure(areas.create("alpha.dbf", kPeople, dir.path().string())); },
          DbfErrc::Create},
@@ -741,6 +749,16 @@ TEST_F(WorkAreasTest, BadAreasAndAliasesAreErrors) {
     }
     EXPECT_EQ(areas.aliases(), std::vector<std::string>{"ALPHA"});
     EXPECT_EQ(areas.areaOf("alpha"), 1u);
+}
+
+TEST_F(WorkAreasTest, ATableOpensTwiceWhenBothAreasOnlyRead) {
+    UseOptions o;
+    o.newArea = true;
+    o.readOnly = true;
+    ASSERT_TRUE(areas.use("alpha", o, dir.path().string()).ok());
+    o.alias = "other";
+    ASSERT_TRUE(areas.use(dir.file("alpha.dbf"), o, "").ok());
+    EXPECT_EQ(areas.aliases(), (std::vector<std::string>{"ALPHA", "OTHER"}));
 }
 
 TEST_F(WorkAreasTest, UseWithoutNewReplacesTheCurrentAreasTable) {
