@@ -111,7 +111,7 @@ public:
     std::size_t head_ = 0;
     int depth_ = 0;
     std::vector<BlockKind> open_;  // blocks open in the current routine
-    bool sawStatement_ = false;  // the routine has an executable statement already
+    bool sawStatement_ = false;    // the routine has an executable statement already
 };
 
 template <typename F>
