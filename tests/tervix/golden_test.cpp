@@ -5,8 +5,9 @@
 //   <name>.exit  the exit code when it is not 0
 //   <name>.err   lines that must each begin some line of standard error (compile error positions)
 //   <name>.log   lines that must occur in ORLERROR.LOG after the run, in this order (the error
-//                first, then the procedures of the call stack innermost first); without this
-//                file a run that ends with 0 must leave no ORLERROR.LOG behind
+//                first, then the procedures of the call stack innermost first), and in the same
+//                order on standard error, where the runtime writes them too; without this file
+//                a run that ends with 0 must leave no ORLERROR.LOG behind
 //   <name>.args  command-line arguments, one per line, passed after `--`
 //   <name>.files/ more source files, passed after the main one (in name order)
 //   <name>.build a marker: the program is also built with `tervix build -g`, its sources are
@@ -312,6 +313,18 @@ std::string describeRun(const RunResult& run) {
     return text.str();
 }
 
+// The first of `lines` that does not occur in `text` after the ones before it, if any.
+std::optional<std::string> firstMissingInOrder(const std::string& text,
+                                               const std::vector<std::string>& lines) {
+    std::size_t from = 0;
+    for (const auto& line : lines) {
+        const std::size_t at = text.find(line, from);
+        if (at == std::string::npos) return line;
+        from = at + line.size();
+    }
+    return std::nullopt;
+}
+
 int expectedExitCode(const Program& program) {
     const auto text = readFile(program.sibling(".exit"));
     return text ? std::atoi(text->c_str()) : 0;
@@ -347,17 +360,15 @@ void checkRun(const Program& program, const RunResult& run, const fs::path& fold
     const auto log = readFile(logPath);
     if (!logLines.empty()) {
         ASSERT_TRUE(log.has_value()) << "ORLERROR.LOG was not written\n" << describeRun(run);
-        std::size_t from = 0;
-        for (const auto& line : logLines) {
-            const std::size_t at = log->find(line, from);
-            if (at == std::string::npos) {
-                ADD_FAILURE() << "ORLERROR.LOG lacks \"" << line << "\""
-                              << (from > 0 ? " after the lines before it" : "")
-                              << "\n--- ORLERROR.LOG ---\n"
-                              << *log;
-                break;
-            }
-            from = at + line.size();
+        if (const auto missing = firstMissingInOrder(*log, logLines)) {
+            ADD_FAILURE() << "ORLERROR.LOG lacks \"" << *missing << "\" (in this order)\n"
+                          << "--- ORLERROR.LOG ---\n"
+                          << *log;
+        }
+        if (const auto missing = firstMissingInOrder(run.err, logLines)) {
+            ADD_FAILURE() << "standard error lacks \"" << *missing << "\" (in this order)\n"
+                          << "--- stderr ---\n"
+                          << run.err;
         }
     } else if (expectedExit == 0) {
         EXPECT_FALSE(log.has_value()) << "a clean run wrote ORLERROR.LOG:\n" << log.value_or("");
