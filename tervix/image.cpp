@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -202,8 +203,14 @@ std::string serializeProgram(const Runtime& rt, bool debug) {
         w.u32(c->slotCount);
         w.u32(static_cast<std::uint32_t>(c->slotNames.size()));
         for (const std::string& n : c->slotNames) w.str(n);
-        w.u32(static_cast<std::uint32_t>(c->members.size()));
-        for (const auto& [sym, m] : c->members) {
+        // In name order, so that one program always gives the same bytes.
+        std::vector<std::pair<const Symbol*, const Member*>> members;
+        for (const auto& [sym, m] : c->members) members.emplace_back(sym, &m);
+        std::sort(members.begin(), members.end(),
+                  [](const auto& a, const auto& b) { return a.first->name < b.first->name; });
+        w.u32(static_cast<std::uint32_t>(members.size()));
+        for (const auto& [sym, mp] : members) {
+            const Member& m = *mp;
             w.str(sym->name);
             w.u8(m.kind);
             w.u32(m.index);
@@ -222,6 +229,7 @@ std::string serializeProgram(const Runtime& rt, bool debug) {
     std::vector<std::pair<std::string, const Proto*>> named;
     for (const auto& [name, s] : rt.symbols)
         if (s->routine) named.emplace_back(name, s->routine);
+    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     w.u32(static_cast<std::uint32_t>(named.size()));
     for (const auto& [name, p] : named) {
         w.str(name);

@@ -189,6 +189,8 @@ public:
     Thread* main = nullptr;
     ClassInfo* errorClass = nullptr;
     int errorLevel = 0;
+    std::size_t maxText = kMaxTextLength;    // longest text a program may make
+    std::size_t maxArray = kMaxArrayLength;  // longest array
     bool debugMode = false;      // IsDebug(53086035) switched it on
     bool debugImage = false;     // built with -g
     std::string outputBuffer;    // ? and ?? write here; flushed when large and at the end

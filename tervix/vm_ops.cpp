@@ -44,7 +44,7 @@ Value deref(const Value& v) { return v.isRef() ? v.asCell()->value : v; }
 
 Value concat(Thread& th, const Value& a, const Value& b) {
     const std::size_t la = a.textLength(), lb = b.textLength();
-    if (la + lb > kMaxTextLength) {
+    if (la + lb > th.rt.maxText) {
         ErrorSpec s;
         s.code = ErrorCode::Limit;
         s.description = "size limit exceeded";

@@ -50,7 +50,7 @@ const Value& NativeContext::block(std::uint32_t n) const {
 }
 
 void NativeContext::checkTextLength(double n) const {
-    if (n > kMaxTextLength) {
+    if (n > static_cast<double>(th_.rt.maxText)) {
         ErrorSpec s;
         s.code = ErrorCode::Limit;
         s.description = "size limit exceeded";
@@ -60,7 +60,7 @@ void NativeContext::checkTextLength(double n) const {
 }
 
 void NativeContext::checkArrayLength(double n) const {
-    if (n > kMaxArrayLength) {
+    if (n > static_cast<double>(th_.rt.maxArray)) {
         ErrorSpec s;
         s.code = ErrorCode::Limit;
         s.description = "size limit exceeded";

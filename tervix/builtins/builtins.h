@@ -44,8 +44,8 @@
 //    description) raises any kind (errors.h lists ErrorCode and the genCodes); c.raise(spec)
 //    gives every field (description, operation, subSystem, genCode, args). They throw a C++
 //    exception the VM turns into the Tervix error; never catch it in a built-in. Sizes:
-//    c.newText refuses texts longer than kMaxTextLength and c.newArray arrays longer than
-//    kMaxArrayLength with the "size limit exceeded" error; check computed sizes with
+//    c.newText refuses texts longer than rt.maxText and c.newArray arrays longer than
+//    rt.maxArray with the "size limit exceeded" error; check computed sizes with
 //    c.checkTextLength(n) / c.checkArrayLength(n) BEFORE building them (Replicate,
 //    Space, PadL, Array, ASize, ...), so an absurd size is an error, never a crash.
 //
