@@ -117,50 +117,49 @@ const EnvValue& Settings::get(std::size_t n) const {
     return n >= 1 && n <= kSettingCount ? values_[n] : values_[0];
 }
 
-SetOutcome Settings::set(std::int64_t n, const EnvValue& value, const std::string& op) {
-    SetOutcome out;
-    if (!inRange(n)) {
-        out.error = EnvError{
-            2, "bound error: setting " + std::to_string(n) + " (settings are 1 to 50)", op, "BASE"};
-        return out;
-    }
+std::optional<EnvError> normalizeSetting(std::int64_t n, EnvValue& value, const std::string& op) {
+    if (!Settings::inRange(n))
+        return EnvError{2, "bound error: setting " + std::to_string(n) + " (settings are 1 to 50)",
+                        op, "BASE"};
     const auto index = static_cast<std::size_t>(n);
-    EnvValue stored = value;
     const std::string name(settingName(index));
     switch (index) {
         case kSetExact:
         case kSetDeleted:
         case kSetCentury: {
             const auto b = asSwitch(value);
-            if (!b) {
-                out.error = argumentError(op, name + " takes .T., .F., \"ON\" or \"OFF\"");
-                return out;
-            }
-            stored = *b;
-            break;
+            if (!b) return argumentError(op, name + " takes .T., .F., \"ON\" or \"OFF\"");
+            value = *b;
+            return std::nullopt;
         }
-        case kSetDecimals:
+        case kSetDecimals: {
+            const auto w = asWhole(value, 0, 20);
+            if (!w) return argumentError(op, name + " takes a number 0 to 20");
+            value = *w;
+            return std::nullopt;
+        }
         case kSetEpoch: {
-            const auto w = index == kSetDecimals ? asWhole(value, 0, 20) : asWhole(value, 0, 9999);
-            if (!w) {
-                out.error =
-                    argumentError(op, name + (index == kSetDecimals ? " takes a number 0 to 20"
-                                                                    : " takes a year 0 to 9999"));
-                return out;
-            }
-            stored = *w;
-            break;
+            const auto w = asWhole(value, 0, 9999);
+            if (!w) return argumentError(op, name + " takes a year 0 to 9999");
+            value = *w;
+            return std::nullopt;
         }
         case kSetDateFormat:
         case kSetDefault:
-            if (!std::holds_alternative<std::string>(value)) {
-                out.error = argumentError(op, name + " takes a text");
-                return out;
-            }
-            break;
+            if (!std::holds_alternative<std::string>(value))
+                return argumentError(op, name + " takes a text");
+            return std::nullopt;
         default:
-            break;  // kept as given
+            return std::nullopt;  // kept as given
     }
+}
+
+SetOutcome Settings::set(std::int64_t n, const EnvValue& value, const std::string& op) {
+    SetOutcome out;
+    EnvValue stored = value;
+    out.error = normalizeSetting(n, stored, op);
+    if (out.error) return out;
+    const auto index = static_cast<std::size_t>(n);
     out.former = values_[index];
     values_[index] = std::move(stored);
     return out;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ enum Setting : std::size_t {
 std::string_view settingName(std::size_t n);
 // The number of a setting name (letter case ignored), 0 when no setting has it.
 std::size_t settingNumber(std::string_view name);
+
+// Checks a value for setting n and brings it to its stored form (a fraction cut, "ON" as
+// .T.); answers the error when setting n does not exist or refuses the value.
+std::optional<EnvError> normalizeSetting(std::int64_t n, EnvValue& value,
+                                         const std::string& operation = "Set");
 
 class Settings {
 public:
