@@ -105,6 +105,15 @@ public:
     void statement(const Stmt& s);
     void expr(const Expr& e);
     bool failed() const { return failed_; }
+
+    // Captures every variable of the enclosing routines and blocks (for macros in a block).
+    void captureEverything() {
+        for (FunctionCompiler* f = parent_; f; f = f->parent_) {
+            for (auto it = f->locals_.rbegin(); it != f->locals_.rend(); ++it) findUpval(it->key);
+            if (!f->parent_ && f->frozen_) captureFrozen(f->frozen_);
+        }
+    }
+    bool hasMacro_ = false;
     void error(SourcePos pos, std::string message) {
         failed_ = true;
         diags_.add(file_, pos, std::move(message));
@@ -274,6 +283,13 @@ private:
     // `target op= value`, `++target` (op + or -, value 1) and the postfix forms.
     void compound(const Expr& target, Op op, const Expr* value, bool keep, bool postfix);
     void statementExpr(const Expr& e);
+
+    // The variables of the frame an expression is compiled for.
+    void captureFrozen(const Proto* frozen) {
+        for (const std::string& n : frozen->localNames)
+            if (!n.empty()) findUpval(upperCase(n));
+        for (const UpvalDesc& u : frozen->upvals) findUpval(upperCase(u.name));
+    }
 
     Runtime& rt_;
     Diagnostics& diags_;
@@ -655,6 +671,7 @@ void FunctionCompiler::assignTo(const Expr& target, ValueFn&& value, bool keep) 
         word(sendWord(upperCase(target.text)));
         break;
     case ExprKind::Macro:
+        hasMacro_ = true;
         if (target.args.empty())
             load(resolve(target.text));
         else
@@ -755,6 +772,7 @@ void FunctionCompiler::compound(const Expr& target, Op op, const Expr* value, bo
         break;
     }
     case ExprKind::Macro:
+        hasMacro_ = true;
         if (target.args.empty())
             load(resolve(target.text));
         else
@@ -883,6 +901,11 @@ void FunctionCompiler::block(const Expr& e) {
     for (const ExprPtr& x : e.args) exprs.push_back(x.get());
     fc.valueBody(exprs);
     if (fc.failed()) failed_ = true;
+    if (fc.hasMacro_) {
+        // A macro may name any variable the block can see: capture them all, nearest first.
+        hasMacro_ = true;
+        fc.captureEverything();
+    }
     const auto index = static_cast<std::uint32_t>(p_->children.size());
     p_->children.push_back(child);
     emit(Op::MakeBlock, index, 1);
@@ -992,6 +1015,7 @@ void FunctionCompiler::expr(const Expr& e) {
         word(constText(e.name));
         break;
     case ExprKind::Macro:
+        hasMacro_ = true;
         if (e.args.empty())
             load(resolve(e.text));
         else

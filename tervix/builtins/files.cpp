@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "tervix/builtins/builtins.h"
@@ -15,14 +16,24 @@ Value fileF(NativeContext& c) {
     return Value::logical(std::filesystem::exists(std::string(c.text(1)), ec));
 }
 
-// MemoRead(name): the file's bytes; "" when it cannot be read.
+// MemoRead(name): the file's bytes; "" when it cannot be read (missing, a folder, ...).
 Value memoRead(NativeContext& c) {
-    std::ifstream in(std::string(c.text(1)), std::ios::binary);
-    if (!in) return c.newText("");
+    const std::string name(c.text(1));
     std::error_code ec;
-    const auto size = std::filesystem::file_size(std::string(c.text(1)), ec);
-    if (!ec) c.checkTextLength(static_cast<double>(size));
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!std::filesystem::is_regular_file(name, ec)) return c.newText("");
+    const auto size = std::filesystem::file_size(name, ec);
+    if (ec) return c.newText("");
+    c.checkTextLength(static_cast<double>(size));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(name.c_str(), "rb"), &std::fclose);
+    if (!f) return c.newText("");
+    std::string data;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
+        data.append(buf, n);
+        c.checkTextLength(static_cast<double>(data.size()));
+    }
+    if (std::ferror(f.get())) return c.newText("");
     return c.newText(data);
 }
 
