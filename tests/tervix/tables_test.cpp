@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime_support.h"
+#include "tervix/builtins/environment_state.h"
+#include "tervix/program.h"
 #include "tervix/tables/field_codec.h"
 #include "tervix/tables/table.h"
 #include "tervix/tables/table_path.h"
@@ -801,3 +804,187 @@ TEST_F(WorkAreasTest, CloseAllEmptiesEveryAreaAndSelectsTheFirst) {
 
 }  // namespace
 }  // namespace tvx::tables
+
+// ---- The work-area built-ins in a running program ----------------------------------------
+
+namespace tvx {
+namespace {
+
+// Runs a program with the table and environment built-ins registered, in a scratch folder.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string log;  // ORLERROR.LOG
+};
+
+ProgramRun runWithTables(const std::string& source) {
+    test::ScratchDir dir;
+    ProgramRun r;
+    Runtime rt;
+    rt.capture = &r.out;
+    NativeTable natives(rt);
+    addTableBuiltins(natives);
+    addEnvironmentBuiltins(natives);
+    const auto errors = loadTexts(rt, {{"test.tvx", source}});
+    if (!errors.empty()) {
+        r.out = "compile error: " + errors.front().message;
+        return r;
+    }
+    r.exitCode = runProgram(rt, {});
+    r.log = dir.read("ORLERROR.LOG");
+    return r;
+}
+
+TEST(TableBuiltins, AProgramCreatesWalksAndUpdatesATable) {
+    const ProgramRun r = runWithTables(R"(PROCEDURE Main
+   LOCAL e
+   dbCreate("items", {{"NAME", "C", 8, 0}, {"QTY", "N", 6, 2}, {"DAY", "D", 8, 0}, {"OK", "L", 1, 0}})
+   dbUseArea(.T., NIL, "items")
+   ? Select(), Alias(), RecCount(), Eof(), Bof(), FCount(), FieldName(2)
+   dbAppend()
+   FieldPut(1, "pen")
+   FieldPut(FieldPos("qty"), 2.5)
+   FieldPut(3, SToD("20240229"))
+   FieldPut(4, .T.)
+   dbAppend()
+   FieldPut("NAME", "ink")
+   dbDelete()
+   dbGoTop()
+   ? RecNo(), "[" + FieldGet(1) + "]", FieldGet(2), DToS(FieldGet(3)), FieldGet(4), Deleted()
+   dbSkip()
+   ? RecNo(), Deleted(), DToS(FieldGet("day")), FieldGet(2)
+   Set(11, .T.)
+   dbGoTop()
+   dbSkip()
+   ? RecNo(), Eof(), LastRec()
+   dbSkip(-1)
+   ? RecNo(), Bof()
+   dbSkip(-1)
+   ? RecNo(), Bof()
+   BEGIN SEQUENCE
+      FieldPut(2, "x")
+   RECOVER USING e
+      ? e:subSystem, e:genCode, e:operation, e:description
+   END SEQUENCE
+   BEGIN SEQUENCE
+      dbUseArea(.T., NIL, "items", "again")
+   RECOVER USING e
+      ? e:subSystem, e:genCode, e:operation
+   END SEQUENCE
+   dbUseArea(.F., NIL, "items.dbf", NIL, NIL, .T.)
+   dbUseArea(.T., NIL, "items", "second", NIL, .T.)
+   ? e:genCode, Select(), Select("ITEMS"), Select("nope"), WorkSpaceList()
+   dbSelectArea("1")
+   ? Alias()
+   dbCloseArea()
+   ? "[" + Alias(1) + "]", RecNo(), Eof(), WorkSpaceList()
+   dbSelectArea("second")
+   BEGIN SEQUENCE
+      dbAppend()
+   RECOVER USING e
+      ? e:genCode, e:operation, e:description
+   END SEQUENCE
+   dbCloseAll()
+   BEGIN SEQUENCE
+      dbSkip()
+   RECOVER USING e
+      ? e:genCode, e:operation, e:description
+   END SEQUENCE
+RETURN
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.log;
+    EXPECT_EQ(r.out,
+              "1 ITEMS 0 .T. .T. 4 QTY\n"
+              "1 [pen     ] 2.5 20240229 .T. .F.\n"
+              "2 .T.          0\n"
+              "3 .T. 2\n"
+              "1 .F.\n"
+              "1 .T.\n"
+              "DBF 28 FIELDPUT data type error: field QTY of type N given a C value\n"
+              "DBF 21 DBUSEAREA\n"
+              "21 2 1 0 {\"ITEMS\", \"SECOND\"}\n"
+              "ITEMS\n"
+              "[] 0 .T. {\"SECOND\"}\n"
+              "26 DBAPPEND table is read-only: items.dbf\n"
+              "31 DBSKIP work area not in use: area 1\n");
+}
+
+TEST(TableBuiltins, BadArgumentsAreDbfErrorsAProgramCanRecoverFrom) {
+    const ProgramRun r = runWithTables(R"(PROCEDURE Main
+   LOCAL e, aCalls := { ;
+      {|| dbCreate("t", {{"N", "X", 1, 0}})}, ;
+      {|| dbCreate("t", {"NAME"})}, ;
+      {|| dbUseArea(.T., NIL, "missing")}, ;
+      {|| dbSelectArea(70000)}, ;
+      {|| dbSelectArea("nobody")}, ;
+      {|| FieldGet(1)} }
+   LOCAL b
+   MemoWrit("text.dbf", "no table at all")
+   AAdd(aCalls, {|| dbUseArea(.T., NIL, "text")})
+   FOR EACH b IN aCalls
+      BEGIN SEQUENCE
+         Eval(b)
+         ? "no error"
+      RECOVER USING e
+         ? e:subSystem, e:genCode, e:description
+      END SEQUENCE
+   NEXT
+RETURN
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.log;
+    EXPECT_EQ(r.out,
+              "DBF 35 invalid field definition: field \"N\": the type is C, N, D or L\n"
+              "DBF 35 invalid field definition: field 1: {name, type, len, dec} expected\n"
+              "DBF 21 open error: missing.dbf: No such file or directory\n"
+              "DBF 34 work area out of range: 70000 (areas are 1 to 65535)\n"
+              "DBF 32 alias does not exist: NOBODY\n"
+              "DBF 31 work area not in use: area 1\n"
+              "DBF 22 not a table: text.dbf\n");
+}
+
+// Set, SetLocale and Memory share this runner: Set() writes the table the runtime's own
+// Str() and DELETED moves read.
+TEST(EnvironmentBuiltins, SetSetLocaleAndMemoryInAProgram) {
+    const ProgramRun r = runWithTables(R"(PROCEDURE Main
+   LOCAL e
+   ? Set(3), Set(3, 4), Set(3), Str(1 / 3)
+   ? Set("deleted"), Set(11, "ON"), Set(11), Set(2, {1}), Set(2)
+   ? Set(4, NIL), SetLocale(3), SetLocale("NLS_SMONTHNAME1"), SetLocale(3, ","), SetLocale(3)
+   ? Memory(5) > 0, Memory(4) >= Memory(3), Memory(1)
+   BEGIN SEQUENCE
+      Set(3, "x")
+   RECOVER USING e
+      ? e:subSystem, e:genCode, e:operation, e:description, Set(3)
+   END SEQUENCE
+   BEGIN SEQUENCE
+      Set(51)
+   RECOVER USING e
+      ? e:genCode, e:operation, e:description
+   END SEQUENCE
+   BEGIN SEQUENCE
+      SetLocale(0, 1)
+   RECOVER USING e
+      ? e:genCode, e:operation
+   END SEQUENCE
+RETURN
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.log;
+    EXPECT_EQ(r.out,
+              "2 2 4     0.3333\n"
+              ".F. .F. .T. NIL {1}\n"
+              "yyyy-mm-dd . January . ,\n"
+              ".T. .T. 0\n"
+              "BASE 1 SET argument error 4\n"
+              "2 SET bound error\n"
+              "2 SETLOCALE\n");
+}
+
+TEST(TableBuiltins, AnUnhandledTableErrorEndsTheProgramWithItsLog) {
+    const ProgramRun r = runWithTables("PROCEDURE Main\n   dbGoTop()\nRETURN\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.log, ::testing::HasSubstr("DBF/31"));
+    EXPECT_THAT(r.log, ::testing::HasSubstr("work area not in use"));
+}
+
+}  // namespace
+}  // namespace tvx
