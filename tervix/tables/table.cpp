@@ -60,7 +60,12 @@ Status Table::create(const std::string& path, const std::vector<FieldSpec>& fiel
     static const std::string op = "dbCreate";
     auto checked = checkFieldList(fields, op);
     if (!checked) return checked.error();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A named pipe or a device of that name is refused, never written into.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return makeError(DbfErrc::Create, op, path + " is no file");
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return makeError(DbfErrc::Create, op, path + ": " + systemReason());
     std::string bytes = buildHeader(checked.value(), 0, today());
     bytes += static_cast<char>(kEndOfFile);
@@ -75,7 +80,9 @@ Status Table::create(const std::string& path, const std::vector<FieldSpec>& fiel
 Result<std::unique_ptr<Table>> Table::open(const std::string& path, OpenMode mode) {
     static const std::string op = "dbUseArea";
     const bool readOnly = mode == OpenMode::ReadOnly;
-    const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // Without blocking: a named pipe would otherwise wait for a writer (it is then refused
+    // as no file below); regular files ignore the flag.
+    const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return makeError(DbfErrc::Open, op, path + ": " + systemReason());
     auto t = std::make_unique<Table>(Key{});
     t->fd_ = fd;

@@ -3,6 +3,7 @@
 // every kind of bad input answered by its own error.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -549,6 +550,21 @@ TEST(Table, FilesThatAreNoSoundTableAreRefusedWhenOpened) {
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().code, DbfErrc::Open);
     EXPECT_THAT(missing.error().description, HasSubstr("missing.dbf"));
+}
+
+TEST(Table, ANamedPipeIsNoTableAndNothingWaitsForIt) {
+    TempFolder dir;
+    const std::string path = dir.file("pipe.dbf");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+        const auto t = Table::open(path, mode);
+        ASSERT_FALSE(t.ok());
+        EXPECT_EQ(t.error().code, DbfErrc::NotATable);
+    }
+    const Status created = Table::create(path, kPeople);
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error().code, DbfErrc::Create);
+    EXPECT_THAT(created.error().description, HasSubstr("is no file"));
 }
 
 TEST(Table, ADamagedValueIsAnErrorOfThatFieldOnly) {
