@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel_fixture.h"
+#include "orldapi/core/date.h"
 #include "orldapi/core/error.h"
 #include "orldapi/items/environment_views.h"
 #include "orldapi/items/expression_list.h"
@@ -170,6 +171,14 @@ TEST_F(WatchTest, ModifySendsTheFilledTemplateAndKeepsTheShownValue) {
     EXPECT_FALSE(watch->modify("'x'", {}, error));
     EXPECT_EQ(kernel->macroLog.back(), "Set(11, 'x')");
     EXPECT_EQ(errorDescription(error), "Variable does not exist: Set(11, 'x')");
+
+    // A value that is no text goes as its literal; one without a literal is refused unsent.
+    watch->modify(Value(Date::fromYmd(2024, 12, 24).value()), {}, error);
+    EXPECT_EQ(kernel->macroLog.back(), "Set(11, SToD(\"20241224\"))");
+    const auto sent = kernel->macroLog.size();
+    EXPECT_FALSE(watch->modify(Value::codeBlock("{|| Quit()}"), {}, error));
+    EXPECT_EQ(errorDescription(error), "The new value cannot be written as source text");
+    EXPECT_EQ(kernel->macroLog.size(), sent);
 }
 
 TEST_F(WatchTest, LoadValueAndConvertLeaveTheWatchAsItIs) {

@@ -81,9 +81,12 @@ TEST_F(ObjectVariableTest, CallMethodSendsTheCallAndWrapsTheResult) {
     EXPECT_EQ(object->callMethodPrivate("total", "not an array"), Value(5));
     // An object reached inside an array is named by its path.
     objectVar(Value::array({2, "oAddr"}))->callMethod("show");
+    // Identifiers may hold underscores and digits.
+    object->callMethod("_total_2");
     const std::vector<std::string> sent = {
         std::string(kHandle26) + ":show()", std::string(kHandle26) + ":show(1,'x')",
-        std::string(kHandle26) + ":total()", std::string(kHandle26) + "[2]:oAddr:show()"};
+        std::string(kHandle26) + ":total()", std::string(kHandle26) + "[2]:oAddr:show()",
+        std::string(kHandle26) + ":_total_2()"};
     EXPECT_EQ(kernel->macroLog, sent);
 }
 
