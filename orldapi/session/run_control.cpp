@@ -4,6 +4,8 @@
 
 #include "orldapi/core/value_text.h"
 #include "orldapi/platform/platform.h"
+#include "orldapi/session/breakpoint_record.h"
+#include "orldapi/session/breakpoint_table.h"
 #include "orldapi/session/debug_api.h"
 #include "orldapi/session/kernel.h"
 #include "orldapi/util/number_conversions.h"
@@ -80,7 +82,10 @@ bool DebugAPI::goUntil(const Value& file, const Value& line) {
     if (!kernel->_DBGSETUSERBREAKPOINT(handle, file, line).isTrue()) return false;
     leaveStop();
     kernel->_DBGGO(handle);
-    kernel->_DBGRESETUSERBREAKPOINT(handle, file, line);
+    // A user breakpoint the table holds as set at that line is the kernel's already: it stays.
+    const Value record = findBreakpointRecord(aBreakpoints, file, line);
+    if (record.at(BP_STATE) != Value(BP_STATE_SET))
+        kernel->_DBGRESETUSERBREAKPOINT(handle, file, line);
     return true;
 }
 

@@ -80,12 +80,12 @@ TEST_F(Tour, Breakpoints) {
 // [readme:stop]
 // Runs until the program stops for the user: at a breakpoint that wants to stop, after a
 // step or a stop request, or at its end. Breakpoints whose hit counts or condition say
-// "not now" are passed by going on.
+// "not now" are passed by going on, unless the user asked to stop meanwhile.
 void runToNextStop(orl::DebugAPI& session) {
     bool stop = false;
     do {
         session.go();
-    } while (session.ProcessUserBreakpoint(stop) && !stop);
+    } while (session.ProcessUserBreakpoint(stop) && !stop && !session.stopRequested);
 }
 // [/readme]
 
@@ -97,6 +97,20 @@ TEST_F(Tour, StopHandling) {
     session->modifyBreakpoint("customers.prg", record);
     runToNextStop(*session);
     EXPECT_EQ(kernel->count("_DBGGO"), 3) << "the first two hits go on";
+
+    // A stop the user asks for while the program runs (here during the first go, which
+    // ends at a hit that does not stop yet) ends the run there.
+    const auto again = loadedSession();
+    again->setBreakpoint("customers.prg", 25);
+    again->modifyBreakpoint("customers.prg", record);
+    kernel->calls.clear();
+    kernel->onGo = [&] {
+        if (kernel->count("_DBGGO") == 1) again->stop();
+    };
+    runToNextStop(*again);
+    EXPECT_EQ(kernel->count("_DBGGO"), 1) << "a stop request is not passed by going on";
+    EXPECT_TRUE(again->stopRequested);
+    kernel->onGo = nullptr;
 
     kernel->exitCode = 0;
     // [readme:end]

@@ -73,24 +73,46 @@ TEST_F(RunControlTest, GoUntilALineThatTakesNoBreakpointDoesNotRun) {
     EXPECT_TRUE(api->stopRequested);
 }
 
-TEST_F(RunControlTest, GoUntilRunsToATemporaryBreakpointOutsideTheTable) {
-    api->setBreakpoint("main.prg", 20);
-    kernel->calls.clear();
-    api->stopRequested = true;
-    bool breakpointDuringRun = false;
-    kernel->onGo = [&] {
-        breakpointDuringRun = kernel->setBreakpoints.count({"main.prg", 20}) > 0;
+TEST_F(RunControlTest, GoUntilRunsToATemporaryBreakpointThatLeavesUserBreakpointsAsTheyWere) {
+    const struct {
+        const char* what;
+        Value tableState;  // the state of the table's record at the line; NIL for none
+        bool kernelKeepsTheLine;
+    } cases[] = {
+        {"no user breakpoint at the line", {}, false},
+        {"a set user breakpoint at the line", BP_STATE_SET, true},
+        {"a disabled user breakpoint at the line", BP_STATE_DISABLED, false},
+        {"a user breakpoint the kernel refused", BP_STATE_INVALID, false},
     };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        api->resetAllBreakpoints();
+        api->setBreakpoint("main.prg", 10);  // another line, never touched
+        if (!c.tableState.isNil()) {
+            api->setBreakpoint("main.prg", 20);
+            api->getBreakpointOfFile("main.prg", 20).set(BP_STATE, c.tableState);
+            if (c.tableState != Value(BP_STATE_SET)) kernel->setBreakpoints.erase({"main.prg", 20});
+        }
+        kernel->calls.clear();
+        api->stopRequested = true;
+        bool breakpointDuringRun = false;
+        kernel->onGo = [&] {
+            breakpointDuringRun = kernel->setBreakpoints.count({"main.prg", 20}) > 0;
+        };
 
-    EXPECT_TRUE(api->goUntil("main.prg", 20));
-    EXPECT_EQ(kernel->calls, (std::vector<std::string>{"_DBGSETUSERBREAKPOINT", "_DBGGO",
-                                                       "_DBGRESETUSERBREAKPOINT"}));
-    EXPECT_TRUE(breakpointDuringRun);
-    EXPECT_FALSE(api->stopRequested);
-    // The kernel no longer has the line; the table still shows its record as set.
-    EXPECT_EQ(kernel->setBreakpoints.count({"main.prg", 20}), 0u);
-    EXPECT_EQ(api->getBreakpointState("main.prg", 20), Value(BP_STATE_SET));
-    EXPECT_EQ(api->getAllBreakpoints().len(), 1u);
+        EXPECT_TRUE(api->goUntil("main.prg", 20));
+        std::vector<std::string> expected = {"_DBGSETUSERBREAKPOINT", "_DBGGO"};
+        if (!c.kernelKeepsTheLine) expected.push_back("_DBGRESETUSERBREAKPOINT");
+        EXPECT_EQ(kernel->calls, expected);
+        EXPECT_TRUE(breakpointDuringRun);
+        EXPECT_FALSE(api->stopRequested);
+        EXPECT_EQ(kernel->setBreakpoints.count({"main.prg", 20}), c.kernelKeepsTheLine ? 1u : 0u);
+        EXPECT_EQ(kernel->setBreakpoints.count({"main.prg", 10}), 1u);
+        // The table is as it was: the temporary breakpoint never enters it.
+        EXPECT_EQ(api->getBreakpointState("main.prg", 20),
+                  c.tableState.isNil() ? Value(BP_STATE_INVALID) : c.tableState);
+        EXPECT_EQ(api->getBreakpointsOfFile("main.prg").len(), c.tableState.isNil() ? 1u : 2u);
+    }
 }
 
 // A kernel whose go blocks until stop reaches it, as a real run does.
