@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "tervix/builtins/environment_state.h"
@@ -68,10 +69,16 @@ Value fromEnvValue(const NativeContext& c, const env::EnvValue& v) {
     }
 }
 
-// The entry number of argument 1: a number (a fraction is cut) or a name of the table.
+// The entry number of argument 1: a number (a fraction is cut), a text of digits or a name
+// of the table.
 template <class NameToNumber>
 std::int64_t entryNumber(const NativeContext& c, NameToNumber byName) {
-    if (c.arg(1).isText()) return static_cast<std::int64_t>(byName(trimmed(c.text(1))));
+    if (c.arg(1).isText()) {
+        const std::string_view name = trimmed(c.text(1));
+        const bool digits = !name.empty() && name.size() <= 9 &&
+                            name.find_first_not_of("0123456789") == std::string_view::npos;
+        return digits ? std::stoll(std::string(name)) : static_cast<std::int64_t>(byName(name));
+    }
     const double n = c.number(1);
     if (!std::isfinite(n) || std::fabs(n) > 1e9) return 0;
     return static_cast<std::int64_t>(n);

@@ -1,5 +1,6 @@
 #include "tervix/tables/work_areas.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -133,9 +134,11 @@ Result<std::uint32_t> WorkAreas::select(std::int64_t n) {
 Result<std::uint32_t> WorkAreas::select(std::string_view aliasOrDigits) {
     const std::string text = trimmed(aliasOrDigits);
     if (allDigits(text)) {
+        const std::size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+        const std::string digits = text.substr(first);
         // Too many digits for any area: out of range, not a number that wrapped.
-        if (text.size() > 6) return areaRange(std::int64_t{kMaxArea} + 1, "dbSelectArea");
-        return select(std::stoll(text));
+        if (digits.size() > 6) return areaRange(std::int64_t{kMaxArea} + 1, "dbSelectArea");
+        return select(std::stoll(digits));
     }
     const std::uint32_t n = areaOf(text);
     if (n == 0) return makeError(DbfErrc::NoAlias, "dbSelectArea", upperAscii(text));

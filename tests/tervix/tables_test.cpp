@@ -690,6 +690,8 @@ TEST_F(WorkAreasTest, AliasesIgnoreCaseAndDigitsSelectByNumber) {
     EXPECT_EQ(areas.current(), 1u);
     ASSERT_TRUE(areas.select("2").ok());
     EXPECT_EQ(areas.current(), 2u);
+    ASSERT_TRUE(areas.select(" 00000001").ok());
+    EXPECT_EQ(areas.current(), 1u);
     ASSERT_TRUE(areas.select("7").ok());  // an unused area may be current
     EXPECT_EQ(areas.current(), 7u);
     EXPECT_EQ(areas.currentTable(), nullptr);
@@ -964,7 +966,7 @@ TEST(EnvironmentBuiltins, SetSetLocaleAndMemoryInAProgram) {
     const ProgramRun r = runWithTables(R"(PROCEDURE Main
    LOCAL e
    ? Set(3), Set(3, 4), Set(3), Str(1 / 3)
-   ? Set("deleted"), Set(11, "ON"), Set(11), Set(2, {1}), Set(2)
+   ? Set("deleted"), Set(11, "ON"), Set("11"), Set(2, {1}), Set(2)
    ? Set(4, NIL), SetLocale(3), SetLocale("NLS_SMONTHNAME1"), SetLocale(3, ","), SetLocale(3)
    ? Memory(5) > 0, Memory(4) >= Memory(3), Memory(1)
    BEGIN SEQUENCE
