@@ -1,5 +1,7 @@
 #include "tervix/evaluate.h"
 
+#include <exception>
+
 #include "tervix/compiler.h"
 #include "tervix/errors.h"
 #include "tervix/vm.h"
@@ -62,6 +64,9 @@ Evaluation evaluateInFrame(Thread& th, std::size_t frameIndex, std::string_view 
         result.description = e.isBreak ? "break outside of a sequence" : descriptionOf(th.rt, e.value);
     } catch (QuitSignal&) {
         result.description = "QUIT is not allowed in an evaluation";
+    } catch (std::exception& e) {
+        // A fault of the runtime itself: answered, the program stays stopped.
+        result.description = std::string("internal error: ") + e.what();
     }
     return result;
 }

@@ -1,6 +1,11 @@
 // The tervix command: `tervix run | build | check`, and the entry of built executables
 // (the runtime with a compiled program appended runs that program).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +20,35 @@ const char* runtimeVersion();
 
 namespace {
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TVX_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TVX_UNDER_SANITIZER 1
+#endif
+
+// A crash of the runtime itself: ORLFATAL.LOG in the current directory, then the default
+// action (only async-signal-safe calls here).
+extern "C" void onFatalSignal(int sig) {
+    static const char text[] = "Tervix internal error\nthe runtime received a fatal signal\n";
+    const int fd = ::open("ORLFATAL.LOG", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        (void)!::write(fd, text, sizeof text - 1);
+        ::close(fd);
+    }
+    (void)!::write(2, text, sizeof text - 1);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void installFatalHandlers() {
+#ifndef TVX_UNDER_SANITIZER
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, onFatalSignal);
+#endif
+}
+
 const char* const kUsage =
     "usage: tervix run file.tvx [more.tvx ...] [-- args]   compile and run\n"
     "       tervix build [-g] [-o app.exe] file.tvx [...]  write a self-contained executable\n"
@@ -26,8 +60,18 @@ int printErrors(const std::vector<tvx::Diagnostic>& errors) {
     return tvx::kExitCompile;
 }
 
+// TERVIX_GC_STRESS=1 collects at every safe point (a check of the collector's roots).
+void applyStress(tvx::Runtime& rt) {
+    const char* s = std::getenv("TERVIX_GC_STRESS");
+    if (s && *s == '1') {
+        rt.heap.setStress(true);
+        rt.attention = true;
+    }
+}
+
 int run(const std::vector<std::string>& files, const std::vector<std::string>& args) {
     tvx::Runtime rt;
+    applyStress(rt);
     const auto errors = tvx::loadSources(rt, files);
     if (!errors.empty()) return printErrors(errors);
     return tvx::runProgram(rt, args);
@@ -107,6 +151,7 @@ int command(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    installFatalHandlers();
     try {
         // A built executable carries its program: run it with every argument.
         if (tvx::hasImage("/proc/self/exe")) {
