@@ -17,7 +17,8 @@ std::string_view trimBlanks(std::string_view s) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A plain decimal number: optional sign, digits, optional point and digits.
+// A decimal number: optional sign, digits, optional point and digits, and an optional
+// exponent (which float fields of other writers may hold).
 bool isPlainNumber(std::string_view s) {
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
@@ -26,6 +27,13 @@ bool isPlainNumber(std::string_view s) {
     if (i < s.size() && s[i] == '.') {
         ++i;
         while (i < s.size() && isDigit(s[i])) ++i, digits = true;
+    }
+    if (digits && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+        bool exponent = false;
+        while (i < s.size() && isDigit(s[i])) ++i, exponent = true;
+        if (!exponent) return false;
     }
     return digits && i == s.size();
 }
@@ -93,7 +101,7 @@ Result<FieldValue> decodeField(const FieldSpec& f, std::string_view bytes, const
             if (digits.front() == '+') digits.remove_prefix(1);
             double v = 0;
             const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-            if (r.ec != std::errc{}) return badValue(f, op, "no number");
+            if (r.ec != std::errc{} || !std::isfinite(v)) return badValue(f, op, "no number");
             return FieldValue{v};
         }
         case 'D': {
