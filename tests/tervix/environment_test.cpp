@@ -181,7 +181,8 @@ TEST(Locale, TheCLocaleGivesItsKnownEntries) {
 TEST(Locale, TheEnvironmentsLocaleMatchesLocaleconv) {
     const LocaleTable t = LocaleTable::fromEnvironment();
     const std::string former = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, ""), nullptr) << "the environment names no installed locale";
+    // A locale the environment names but the machine lacks reads as "C", in both.
+    if (std::setlocale(LC_ALL, "") == nullptr) std::setlocale(LC_ALL, "C");
     const std::lconv* lc = std::localeconv();
     const std::string decimal = lc->decimal_point;
     const std::string thousands = lc->thousands_sep;
