@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the library built by the default preset into a temporary prefix, then builds and runs
-# a tiny consumer against the installed tree only (find_package(orldapi), orldapi::orldapi, the
-# shared library). Also checks that orldapi.h includes every header that declares public names.
+# Builds the library alone with the release preset (GoogleTest and Google Benchmark hidden from
+# CMake, so the build shows it needs neither), installs it into a temporary prefix, then builds
+# and runs a tiny consumer against the installed tree only (find_package(orldapi),
+# orldapi::orldapi, the shared library). Also checks that orldapi.h includes every header that
+# declares public names, that the consumer calls something from every installed header, and
+# that every function an installed header declares is exported by the shared library.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,20 +19,61 @@ while IFS= read -r header; do
 done < <(grep -rl --include='*.h' 'ORLDAPI_API' orldapi | grep -v '^orldapi/core/export.h$' | sort)
 [ "${missing}" -eq 0 ]
 
+jobs="$(nproc 2>/dev/null || echo 2)"
+cmake --preset release --no-warn-unused-cli -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+cmake --build --preset release -j "${jobs}" >/dev/null
+
 work="$(mktemp -d)"
 trap 'rm -rf "${work}"' EXIT
-cmake --install build/default --prefix "${work}/prefix" >/dev/null
-test -f "${work}/prefix/include/orldapi/orldapi.h"
-test -f "${work}/prefix/lib/cmake/orldapi/orldapiConfig.cmake" ||
-    test -f "${work}/prefix/lib64/cmake/orldapi/orldapiConfig.cmake" ||
-    ls "${work}"/prefix/lib/*/cmake/orldapi/orldapiConfig.cmake >/dev/null
+prefix="${work}/prefix"
+cmake --install build/release --prefix "${prefix}" >/dev/null
+test -f "${prefix}/include/orldapi/orldapi.h"
+test -f "${prefix}/lib/cmake/orldapi/orldapiConfig.cmake" ||
+    test -f "${prefix}/lib64/cmake/orldapi/orldapiConfig.cmake" ||
+    ls "${prefix}"/lib/*/cmake/orldapi/orldapiConfig.cmake >/dev/null
+
+# The consumer names, in its checks, exactly the headers that were installed.
+installed="$(cd "${prefix}/include" && find orldapi -name '*.h' | sort)"
+called="$(grep -o 'check("orldapi/[^"]*\.h"' tests/package/consumer/consumer.cpp |
+    sed 's/^check("//; s/"$//' | sort -u)"
+if [ "${installed}" != "${called}" ]; then
+    echo "the consumer does not call something from exactly the installed headers:"
+    diff <(echo "${installed}") <(echo "${called}") || true
+    exit 1
+fi
+
+# Every function an installed header declares at namespace scope (not inline, not a template)
+# must be exported: a consumer that calls it would not link otherwise.
+library="$(find "${prefix}" -name 'liborldapi.so' | head -n 1)"
+exported="$(nm -DC --defined-only "${library}")"
+# Declared in installed headers that another part of the work owns; to be exported or moved to
+# internal headers there. Remove a name once that is done.
+known_unexported=" STRINGTODBGVARIABLE CHARA2VARADDELEM toSourceLiteral STRINGTODBGTHREAD STRINGARRAYTODBGTHREADARRAY "
+unexported=0
+for header in ${installed}; do
+    while IFS= read -r name; do
+        [ -n "${name}" ] || continue
+        grep -qF "orl::${name}(" <<<"${exported}" && continue
+        [[ "${known_unexported}" == *" ${name} "* ]] && continue
+        echo "${header} declares ${name}, which the shared library does not export"
+        unexported=1
+    done < <(awk '
+        /^template/ { template = 1; next }
+        /^[A-Za-z]/ && /\(/ && !/^(ORLDAPI_API|inline|constexpr|using|typedef|static_assert|namespace|class|struct|enum|ORL_|extern)/ {
+            if (!template && match($0, /[A-Za-z_][A-Za-z0-9_]*\(/))
+                print substr($0, RSTART, RLENGTH - 1)
+        }
+        { template = 0 }' "${prefix}/include/${header}")
+done
+[ "${unexported}" -eq 0 ]
 
 cmake -S tests/package/consumer -B "${work}/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_PREFIX_PATH="${work}/prefix" >/dev/null
+    -DCMAKE_PREFIX_PATH="${prefix}" >/dev/null
 cmake --build "${work}/build" >/dev/null
 # The consumer must run on the installed shared library, not on a copy from the build tree.
 # (ldd's output is taken whole first: grep -q would stop reading early, and with pipefail
 # the pipe's broken write would fail the check at random.)
 libraries="$(ldd "${work}/build/orldapi_consumer")"
-grep -q "${work}/prefix/.*liborldapi\.so" <<<"${libraries}"
+grep -q "${prefix}/.*liborldapi\.so" <<<"${libraries}"
 "${work}/build/orldapi_consumer"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the library and runs the whole test suite in every configuration:
 # g++ (normal), clang (normal) and g++ with AddressSanitizer + UndefinedBehaviorSanitizer.
-# Then installs the library and builds a consumer against the installed package, and runs
-# every fuzz target for a short time (FUZZ_SECONDS each, default 5).
+# Then builds the library alone (release preset), installs it and builds a consumer against the
+# installed package, and runs every fuzz target for a short time (FUZZ_SECONDS each, default 5).
 # Fails on any build error, warning, test failure, sanitizer report or fuzz finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +15,7 @@ for preset in default clang sanitize; do
     echo "=== ${preset}: tests"
     ctest --preset "${preset}" -j "${jobs}" --timeout 300
 done
-echo "=== package: install, then build and run a consumer against the installed tree"
+echo "=== package: build the library alone, install it, then build and run a consumer against it"
 ./scripts/check_package.sh
 ./scripts/fuzz.sh "${FUZZ_SECONDS:-5}"
 echo "=== all configurations passed"
