@@ -56,25 +56,37 @@ void attend(Thread& th) {
 
 namespace {
 
-[[noreturn]] void stackOverflow(Thread& th) {
+// The call path inlines frame entry and keeps its error paths out of line.
+#if defined(__GNUC__)
+#define TVX_ALWAYS_INLINE __attribute__((always_inline)) inline
+#define TVX_COLD __attribute__((noinline, cold))
+#else
+#define TVX_ALWAYS_INLINE inline
+#define TVX_COLD
+#endif
+
+[[noreturn]] TVX_COLD void stackOverflow(Thread& th) {
     ErrorSpec s;
     s.code = ErrorCode::StackOverflow;
     s.description = "stack overflow";
     raise(th, s);
 }
 
+[[noreturn]] TVX_COLD void tooManyArguments(Thread& th, Proto* p) {
+    ErrorSpec s;
+    s.code = ErrorCode::ArgumentCount;
+    s.description = "too many arguments";
+    s.operation = p->name;
+    raise(th, s);
+}
+
+
 // Pushes a frame whose arguments are at base[0..argc).
-inline void enterFrame(Thread& th, Proto* p, Value* base, std::uint32_t argc,
-                       std::uint32_t resultSlot, BlockObj* block, const Value& self) {
+TVX_ALWAYS_INLINE void enterFrame(Thread& th, Proto* p, Value* base, std::uint32_t argc,
+                                  std::uint32_t resultSlot, BlockObj* block, const Value& self) {
     if (th.frames.size() >= kMaxFrames || base + p->numSlots + p->maxStack + 16 > th.stackEnd)
         stackOverflow(th);
-    if (argc > p->numParams && !p->variadicOk) {
-        ErrorSpec s;
-        s.code = ErrorCode::ArgumentCount;
-        s.description = "too many arguments";
-        s.operation = p->name;
-        raise(th, s);
-    }
+    if (argc > p->numParams && !p->variadicOk) tooManyArguments(th, p);
     for (std::uint32_t i = argc < p->numParams ? argc : p->numParams; i < p->numSlots; ++i)
         base[i] = Value();
     Frame& f = th.frames.emplace_back();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "tervix/display.h"
 #include "tervix/errors.h"
 #include "tervix/object.h"
 
@@ -39,6 +40,17 @@ namespace {
 }
 
 Value deref(const Value& v) { return v.isRef() ? v.asCell()->value : v; }
+
+// A date moved by whole days; a result outside the calendar (years 1 to 999999) is an
+// argument error. The empty date moves nowhere.
+Value shiftDate(Thread& th, Op op, const Value& a, const Value& b, std::int64_t day, double days) {
+    if (day == 0) return Value::date(0);
+    const double moved = static_cast<double>(day) + std::trunc(days);
+    static const double first = static_cast<double>(dayNumber(1, 1, 1));
+    static const double last = static_cast<double>(dayNumber(999999, 12, 31));
+    if (!(moved >= first && moved <= last)) argError2(th, op, a, b);
+    return Value::date(static_cast<std::int64_t>(moved));
+}
 
 }  // namespace
 
@@ -101,14 +113,11 @@ Value arithmetic(Thread& th, Op op, const Value& a0, const Value& b0) {
     }
     if (op == Op::Add) {
         if (a.isText() && b.isText()) return concat(th, a, b);
-        if (a.isDate() && b.isNumber())
-            return Value::date(a.asDate() + static_cast<std::int64_t>(std::trunc(b.asNumber())));
-        if (a.isNumber() && b.isDate())
-            return Value::date(b.asDate() + static_cast<std::int64_t>(std::trunc(a.asNumber())));
+        if (a.isDate() && b.isNumber()) return shiftDate(th, op, a, b, a.asDate(), b.asNumber());
+        if (a.isNumber() && b.isDate()) return shiftDate(th, op, a, b, b.asDate(), a.asNumber());
     }
     if (op == Op::Sub) {
-        if (a.isDate() && b.isNumber())
-            return Value::date(a.asDate() - static_cast<std::int64_t>(std::trunc(b.asNumber())));
+        if (a.isDate() && b.isNumber()) return shiftDate(th, op, a, b, a.asDate(), -b.asNumber());
         if (a.isDate() && b.isDate()) return Value::number(static_cast<double>(a.asDate() - b.asDate()));
     }
     argError2(th, op, a, b);

@@ -13,7 +13,7 @@ namespace {
 
 // The n-th visible frame from the top (macros and evaluations do not count), or null.
 const Frame* visibleFrame(const Thread& th, double n) {
-    if (!(n >= 0)) return nullptr;
+    if (!(n >= 0) || n > static_cast<double>(th.frames.size())) return nullptr;
     std::size_t want = static_cast<std::size_t>(n);
     for (auto it = th.frames.rbegin(); it != th.frames.rend(); ++it) {
         if (it->proto->kind == ProtoKind::Expression) continue;
@@ -36,7 +36,10 @@ Value procLine(NativeContext& c) {
 // ErrorLevel([n]): the exit code; with n sets it and answers the former one.
 Value errorLevel(NativeContext& c) {
     const int old = c.rt().errorLevel;
-    if (c.isGiven(1)) c.rt().errorLevel = static_cast<int>(c.number(1));
+    if (c.isGiven(1)) {
+        const double n = c.number(1);
+        c.rt().errorLevel = n >= 0 && n <= 255 ? static_cast<int>(n) : (n < 0 ? 0 : 255);
+    }
     return Value::number(old);
 }
 

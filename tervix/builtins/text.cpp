@@ -85,8 +85,10 @@ Value rat(NativeContext& c) {
 
 Value replicate(NativeContext& c) {
     const std::string_view s = c.text(1);
-    const std::size_t n = sizeArg(c.number(2));
-    c.checkTextLength(static_cast<double>(s.size()) * static_cast<double>(n));
+    const double count = c.number(2);
+    if (s.empty() || !(count >= 1)) return c.newText("");
+    c.checkTextLength(static_cast<double>(s.size()) * count);
+    const std::size_t n = sizeArg(count);
     std::string out;
     out.reserve(s.size() * n);
     for (std::size_t i = 0; i < n; ++i) out += s;
