@@ -83,19 +83,19 @@ Result<std::uint32_t> WorkAreas::use(std::string_view name, const UseOptions& op
                              path + " is open in area " + std::to_string(number) +
                                  " (a table is open twice only read-only in both)");
     }
-    // The area's former table closes first, as USE in a used area does.
-    if (auto it = areas_.find(target); it != areas_.end()) {
-        Status closed = it->second.table->close();
-        areas_.erase(it);
-        if (!closed) return closed.error();
-    }
+    // The new table opens first, so a USE that fails leaves the area as it was; then the
+    // area's former table closes and the new one takes its place.
     auto table = Table::open(path, options.readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite);
     if (!table) return table.error();
     if (options.skipDeleted) {
         if (auto top = table.value()->goTop(true); !top) return top.error();
     }
+    Status closed = Ok{};
+    if (auto it = areas_.find(target); it != areas_.end()) closed = it->second.table->close();
     areas_[target] = Area{std::move(table.value()), std::move(alias)};
     current_ = target;
+    // The new table is open either way; a failure to close the former one is still told.
+    if (!closed) return closed.error();
     return target;
 }
 

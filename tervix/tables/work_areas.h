@@ -41,8 +41,9 @@ public:
                   std::string_view defaultFolder);
 
     // Opens a table in the current area (closing what it held) or, with newArea, in the
-    // lowest free area, which becomes current. Answers the area's number. A file already
-    // open in another area opens again only when both are read-only.
+    // lowest free area, which becomes current. Answers the area's number. A USE that fails
+    // changes nothing. A file already open in another area opens again only when both are
+    // read-only.
     Result<std::uint32_t> use(std::string_view name, const UseOptions& options,
                               std::string_view defaultFolder);
 

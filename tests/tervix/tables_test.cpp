@@ -794,6 +794,13 @@ TEST_F(WorkAreasTest, UseWithoutNewReplacesTheCurrentAreasTable) {
     // The same alias again in its own area is no conflict.
     ASSERT_TRUE(areas.use("beta", {}, dir.path().string()).ok());
     EXPECT_EQ(areas.alias(1), "BETA");
+    // A USE that fails leaves the area's table open.
+    const auto missing = areas.use("missing", {}, dir.path().string());
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, DbfErrc::Open);
+    EXPECT_EQ(areas.alias(1), "BETA");
+    ASSERT_NE(areas.currentTable(), nullptr);
+    EXPECT_TRUE(areas.currentTable()->append().ok());
 }
 
 TEST_F(WorkAreasTest, DefaultFolderReadOnlyAndDeletedOnOpening) {
