@@ -262,7 +262,7 @@ private:
     void leaveSequences(int downTo) {
         for (int i = seqDepth_; i > downTo; --i) emit(Op::SeqEnd, 0, 0);
     }
-    void workAreaStatement(const Stmt& s, const char* what);
+    void workAreaStatement(const Stmt& s);
 
     // --- expressions --------------------------------------------------------------------
     void exprOrNil(const Expr* e) {
@@ -435,37 +435,72 @@ void FunctionCompiler::statement(const Stmt& s) {
         sequence(static_cast<const SequenceStmt&>(s));
         break;
     case StmtKind::Use:
-        workAreaStatement(s, "USE");
-        break;
     case StmtKind::Select:
-        workAreaStatement(s, "SELECT");
-        break;
     case StmtKind::Replace:
-        workAreaStatement(s, "REPLACE");
-        break;
     case StmtKind::AppendBlank:
-        workAreaStatement(s, "APPEND BLANK");
-        break;
     case StmtKind::Delete:
-        workAreaStatement(s, "DELETE");
-        break;
     case StmtKind::Recall:
-        workAreaStatement(s, "RECALL");
-        break;
     case StmtKind::CloseAll:
-        workAreaStatement(s, "CLOSE ALL");
+        workAreaStatement(s);
         break;
     }
 }
 
-// Work areas come with the tables: until then each of their statements is a "DBF" error
-// at run time (a call of the internal __WORKAREA function with the statement's name).
-void FunctionCompiler::workAreaStatement(const Stmt& s, const char* what) {
+// The work-area statements are calls of the table built-ins: USE is dbUseArea(lNew, NIL,
+// file, alias, NIL, lReadOnly) (USE alone dbCloseArea()), SELECT dbSelectArea, APPEND BLANK
+// dbAppend, DELETE dbDelete, RECALL dbRecall, CLOSE ALL dbCloseAll, and REPLACE f WITH v
+// FieldPut("f", v) (an alias->f target assigns that field).
+void FunctionCompiler::workAreaStatement(const Stmt& s) {
     line(s.pos);
-    emit(Op::PushConst, constText(what), 1);
-    emit(Op::Call, 1, 0);
-    word(symbol("__WORKAREA"));
-    emit(Op::Pop, 0, -1);
+    auto callOf = [&](const char* name, std::uint32_t argc) {
+        emit(Op::Call, argc, 1 - static_cast<int>(argc));
+        word(symbol(name));
+        emit(Op::Pop, 0, -1);
+    };
+    switch (s.kind) {
+    case StmtKind::Use: {
+        const auto& u = static_cast<const UseStmt&>(s);
+        if (!u.file) {
+            callOf("DBCLOSEAREA", 0);
+            break;
+        }
+        emit(u.isNew ? Op::PushTrue : Op::PushFalse, 0, 1);
+        emit(Op::PushNil, 0, 1);
+        expr(*u.file);
+        exprOrNil(u.alias.get());
+        emit(Op::PushNil, 0, 1);
+        emit(u.readOnly ? Op::PushTrue : Op::PushFalse, 0, 1);
+        callOf("DBUSEAREA", 6);
+        break;
+    }
+    case StmtKind::Select:
+        exprOrNil(static_cast<const SelectStmt&>(s).area.get());
+        callOf("DBSELECTAREA", 1);
+        break;
+    case StmtKind::Replace:
+        for (const auto& a : static_cast<const ReplaceStmt&>(s).assignments) {
+            if (a.field && a.field->kind == ExprKind::AliasField) {
+                assignTo(*a.field, [&] { exprOrNil(a.value.get()); }, false);
+                continue;
+            }
+            emit(Op::PushConst, constText(a.field ? a.field->text : std::string()), 1);
+            exprOrNil(a.value.get());
+            callOf("FIELDPUT", 2);
+        }
+        break;
+    case StmtKind::AppendBlank:
+        callOf("DBAPPEND", 0);
+        break;
+    case StmtKind::Delete:
+        callOf("DBDELETE", 0);
+        break;
+    case StmtKind::Recall:
+        callOf("DBRECALL", 0);
+        break;
+    default:
+        callOf("DBCLOSEALL", 0);
+        break;
+    }
 }
 
 // Jumps (collected in `jumps`) when the condition is false; fused compare-and-jump for the

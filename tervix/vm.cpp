@@ -9,6 +9,7 @@
 #include "tervix/compiler.h"
 #include "tervix/display.h"
 #include "tervix/errors.h"
+#include "tervix/fields.h"
 #include "tervix/opcodes.h"
 #include "tervix/vm_ops.h"
 #include "tervix/vm_send.h"
@@ -118,15 +119,6 @@ CellObj* findMemvar(Thread& th, Symbol* s) {
     for (auto it = th.privates.rbegin(); it != th.privates.rend(); ++it)
         if (it->sym == s) return it->cell;
     return s->publicCell;
-}
-
-[[noreturn]] void workAreasMissing(Thread& th, const std::string& what) {
-    ErrorSpec e;
-    e.code = ErrorCode::NotSupported;
-    e.description = "work areas are not available";
-    e.operation = what;
-    e.subSystem = "DBF";
-    raise(th, e);
 }
 
 Proto* compileMacro(Thread& th, Proto* context, const Value& text, ExpressionUse use) {
@@ -260,8 +252,12 @@ Value loop(Thread& th) {
             Symbol* s = proto->symbols[A];
             CellObj* c = findMemvar(th, s);
             if (!c) {
+                // No variable of that name: the current record's field, if there is one.
                 TVX_SAVE();
-                undefinedVariable(th, s);
+                Value field;
+                if (!loadCurrentField(th, s->name, field)) undefinedVariable(th, s);
+                *sp++ = field;
+                break;
             }
             *sp++ = c->value;
             break;
@@ -271,15 +267,29 @@ Value loop(Thread& th) {
             CellObj* c = findMemvar(th, s);
             if (!c) {
                 TVX_SAVE();
-                undefinedVariable(th, s);
+                if (!storeCurrentField(th, s->name, sp[-1])) undefinedVariable(th, s);
+                --sp;
+                break;
             }
             c->value = *--sp;
             break;
         }
-        case Op::LoadField:
-        case Op::StoreField:
+        case Op::LoadField: {
+            // alias -> value of alias->field
+            const std::string name(K[*ip++].text());
             TVX_SAVE();
-            workAreasMissing(th, std::string(K[*ip].text()));
+            sp[-1] = loadField(th, sp[-1], name);
+            break;
+        }
+        case Op::StoreField: {
+            // alias value -> value
+            const std::string name(K[*ip++].text());
+            TVX_SAVE();
+            storeField(th, sp[-2], name, sp[-1]);
+            sp[-2] = sp[-1];
+            --sp;
+            break;
+        }
         case Op::LoadHandle:
         case Op::StoreHandle: {
             const auto h = static_cast<std::uint32_t>(K[A].asNumber());

@@ -1,6 +1,8 @@
 // The native-function interface (builtins.h) and the registration of every group.
 #include "tervix/builtins/builtins.h"
 
+#include "tervix/builtins/environment_state.h"
+
 #include <cmath>
 
 #include "tervix/vm.h"
@@ -133,6 +135,9 @@ void registerBuiltins(Runtime& rt) {
     addValueBuiltins(t);
     addProgramBuiltins(t);
     addFileBuiltins(t);
+    // Work areas, Set, SetLocale and Memory (their SET checks the settings the runtime uses).
+    addTableBuiltins(t);
+    addEnvironmentBuiltins(t);
 }
 
 }  // namespace tvx

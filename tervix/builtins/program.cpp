@@ -1,5 +1,5 @@
 // Program built-ins: ProcName, ProcLine, ErrorLevel, GetEnv, Sleep, Break, ErrorNew, IsDebug,
-// ThreadObject, ClassObject, Set, and the stand-in for the work-area statements.
+// ThreadObject, ClassObject.
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -94,25 +94,6 @@ Value classObject(NativeContext& c) {
     return Value::classObject(s->cls);
 }
 
-// Set(n [, value]): setting n; with a value, sets it and answers the former one.
-Value setF(NativeContext& c) {
-    const double n = c.number(1);
-    if (!(n >= 1 && n <= static_cast<double>(kSettingCount))) c.argError();
-    Value& slot = c.rt().settings[static_cast<std::size_t>(n)];
-    const Value old = slot;
-    if (c.count() >= 2) slot = c.arg(2);
-    return old;
-}
-
-Value workArea(NativeContext& c) {
-    ErrorSpec s;
-    s.code = ErrorCode::NotSupported;
-    s.description = "work areas are not available";
-    s.operation = std::string(c.textOr(1, ""));
-    s.subSystem = "DBF";
-    c.raise(s);
-}
-
 }  // namespace
 
 void addProgramBuiltins(NativeTable& t) {
@@ -126,8 +107,6 @@ void addProgramBuiltins(NativeTable& t) {
     t.add("ISDEBUG", isDebug);
     t.add("THREADOBJECT", threadObject);
     t.add("CLASSOBJECT", classObject);
-    t.add("SET", setF);
-    t.add("__WORKAREA", workArea);
 }
 
 }  // namespace tvx
