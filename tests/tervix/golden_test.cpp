@@ -2,7 +2,8 @@
 // command in a fresh folder and its standard output, exit code, compile error positions and
 // error log are compared with the files beside it:
 //   <name>.out   the exact standard output (missing: no output at all)
-//   <name>.exit  the exit code when it is not 0
+//   <name>.exit  the exit code when it is not 0 (a run that ends with 0 writes nothing to
+//                standard error)
 //   <name>.err   lines that must each begin some line of standard error (compile error positions)
 //   <name>.log   lines that must occur in ORLERROR.LOG after the run, in this order (the error
 //                first, then the procedures of the call stack innermost first), and in the same
@@ -344,6 +345,9 @@ void checkRun(const Program& program, const RunResult& run, const fs::path& fold
                                         << lineDiff(expectedOut, run.out) << describeRun(run);
     if (!errPrefixes.empty()) {
         EXPECT_TRUE(run.out.empty()) << "a program with compile errors must not run";
+    }
+    if (expectedExit == 0 && errPrefixes.empty()) {
+        EXPECT_TRUE(run.err.empty()) << "a clean run wrote to standard error:\n" << run.err;
     }
 
     const auto errLines = splitLines(run.err);
