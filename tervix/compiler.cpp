@@ -1094,9 +1094,10 @@ ProtoKind protoKind(RoutineKind k) {
 
 class ProgramCompiler {
 public:
-    ProgramCompiler(Runtime& rt, std::vector<Diagnostic>& out) : rt_(rt), diags_(out) {}
+    ProgramCompiler(Runtime& rt, std::vector<Diagnostic>& out, bool releaseBodies)
+        : rt_(rt), diags_(out), releaseBodies_(releaseBodies) {}
 
-    void compile(const std::vector<const SourceFile*>& files);
+    void compile(const std::vector<SourceFile*>& files);
 
 private:
     struct ClassSource {
@@ -1104,20 +1105,21 @@ private:
         std::uint32_t file;
         ClassInfo* info;
     };
-    void declareClasses(const std::vector<const SourceFile*>& files);
+    void declareClasses(const std::vector<SourceFile*>& files);
     bool buildLineage(ClassInfo* c, std::vector<ClassInfo*>& path);
     void buildMembers(ClassInfo* c);
     Proto* compileRoutine(const Routine& r, std::uint32_t file, const std::vector<StaticName>& statics);
 
     Runtime& rt_;
     std::vector<Diagnostic>& diags_;
+    bool releaseBodies_;
     Diagnostics d_{diags_};
     std::vector<ClassSource> classes_;
     // Method bodies by class and method name (upper case).
     std::unordered_map<std::string, Proto*> methodBodies_;
 };
 
-void ProgramCompiler::declareClasses(const std::vector<const SourceFile*>& files) {
+void ProgramCompiler::declareClasses(const std::vector<SourceFile*>& files) {
     std::unordered_map<std::string, ClassInfo*> byName;
     for (auto& c : rt_.classes) byName[c->name] = c.get();
     for (std::uint32_t f = 0; f < files.size(); ++f) {
@@ -1231,7 +1233,7 @@ Proto* ProgramCompiler::compileRoutine(const Routine& r, std::uint32_t file,
     return p;
 }
 
-void ProgramCompiler::compile(const std::vector<const SourceFile*>& files) {
+void ProgramCompiler::compile(const std::vector<SourceFile*>& files) {
     const std::uint32_t firstFile = static_cast<std::uint32_t>(rt_.files.size());
     for (const SourceFile* f : files) rt_.files.push_back({f->path});
     declareClasses(files);
@@ -1277,8 +1279,9 @@ void ProgramCompiler::compile(const std::vector<const SourceFile*>& files) {
         fc.routineBody({});
         rt_.fileStatics.push_back(init);
 
-        for (const Routine& r : src.routines) {
+        for (Routine& r : files[f]->routines) {
             Proto* p = compileRoutine(r, fileIndex, statics);
+            if (releaseBodies_) Body().swap(r.body);
             const std::string name = routineName(r);
             switch (r.kind) {
             case RoutineKind::InitProcedure:
@@ -1357,9 +1360,10 @@ void ProgramCompiler::compile(const std::vector<const SourceFile*>& files) {
 
 }  // namespace
 
-std::vector<Diagnostic> compileProgram(Runtime& rt, const std::vector<const SourceFile*>& files) {
+std::vector<Diagnostic> compileProgram(Runtime& rt, const std::vector<SourceFile*>& files,
+                                       bool releaseBodies) {
     std::vector<Diagnostic> out;
-    ProgramCompiler pc(rt, out);
+    ProgramCompiler pc(rt, out, releaseBodies);
     pc.compile(files);
     std::stable_sort(out.begin(), out.end(), [](const Diagnostic& a, const Diagnostic& b) {
         if (a.file != b.file) return false;

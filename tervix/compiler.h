@@ -20,8 +20,10 @@ namespace tvx {
 class Runtime;
 
 // Compiles parsed files into the runtime. Answers every compile error (nothing is usable
-// when there is one).
-std::vector<Diagnostic> compileProgram(Runtime& rt, const std::vector<const SourceFile*>& files);
+// when there is one). With `releaseBodies` each routine's statements are freed as soon as
+// the routine is compiled (while they are still in the cache): the files are spent after.
+std::vector<Diagnostic> compileProgram(Runtime& rt, const std::vector<SourceFile*>& files,
+                                       bool releaseBodies = false);
 
 // What an expression is compiled for.
 enum class ExpressionUse {

@@ -29,9 +29,9 @@ std::vector<Diagnostic> compileParsed(Runtime& rt, std::vector<ParseResult>& par
     for (ParseResult& p : parsed)
         for (Diagnostic& d : p.errors) errors.push_back(std::move(d));
     if (!errors.empty()) return errors;
-    std::vector<const SourceFile*> files;
+    std::vector<SourceFile*> files;
     for (ParseResult& p : parsed) files.push_back(p.file.get());
-    return compileProgram(rt, files);
+    return compileProgram(rt, files, true);
 }
 
 }  // namespace
