@@ -1,16 +1,23 @@
 // DemoKernel: an in-process stand-in for the debug kernel that plays one small Tervix program,
 // so the example can show a whole debugging session without a real debuggee process.
 //
-// The program it plays (customers.prg):
+// The program it plays (customers.prg, the one file of module CUSTOMERS). Its lines run in the
+// order 2 3 4 5 6 7 13 8, and only those lines take breakpoints:
 //    1  PROCEDURE Main
 //    2     LOCAL nCount := 42, dBorn := SToD("19841224")
-//    3     LOCAL aItems := {1, "two", .T.}, oCust := Customer():new("Miller", 7)
-//    9     ShowCustomer(oCust, @nCount)
-//   10  RETURN
-//   20  PROCEDURE ShowCustomer(oCust, nCount)
-//   25     ? oCust:cName
-//   26     nCount++
-//   27  RETURN
+//    3     LOCAL aItems := {1, "two", .T.}
+//    4     LOCAL oCust := Customer():new("Miller", 7)
+//    5     ? oCust:cName
+//    6     nCount++
+//    7     ShowTotal(@nCount)
+//    8  RETURN
+//   12  PROCEDURE ShowTotal(nTotal)
+//   13     ? "Total:", nTotal
+// Line 6 adds 1 to nCount; inside ShowTotal, nTotal is nCount. The four locals live under fixed
+// handles (0x11, 0x13, 0x14, 0x15), oCust's members cName and nId under 0x21 and 0x22. The
+// kernel evaluates only the texts the example sends: a variable's name, "name * number",
+// "name > number", the default breakpoint message, Len() of aItems, oCust's debugPrint() and a
+// number assigned to a numeric local through its handle; anything else is an error text.
 #pragma once
 
 #include <map>
