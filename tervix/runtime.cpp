@@ -1,6 +1,7 @@
 #include "tervix/runtime.h"
 
 #include <cstdio>
+#include <new>
 
 #include "tervix/builtins/builtins.h"
 #include "tervix/errors.h"
@@ -9,7 +10,8 @@
 namespace tvx {
 
 Thread::Thread(Runtime& r) : rt(r) {
-    stack = std::make_unique<Value[]>(kStackValues);
+    stack.reset(static_cast<Value*>(std::calloc(kStackValues, sizeof(Value))));
+    if (!stack) throw std::bad_alloc();
     stackEnd = stack.get() + kStackValues;
     sp = stack.get();
     frames.reserve(kMaxFrames + 1);

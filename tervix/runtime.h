@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -122,8 +123,14 @@ struct Thread {
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
+    // The value stack comes zeroed from calloc (zero bytes are NIL; Value is an
+    // implicit-lifetime type), so its pages are touched only as deep as the program goes.
+    struct FreeDeleter {
+        void operator()(Value* p) const { std::free(p); }
+    };
+
     Runtime& rt;
-    std::unique_ptr<Value[]> stack;
+    std::unique_ptr<Value[], FreeDeleter> stack;
     Value* stackEnd = nullptr;
     Value* sp = nullptr;  // first free slot; exact whenever the collector may run
     std::vector<Frame> frames;
