@@ -655,7 +655,16 @@ Value loop(Thread& th) {
             TVX_SAVE();
             CellObj* c = rt.makeCell(sp[-1]);
             --sp;
-            th.privates.push_back({s, c});
+            // Declared again by the same call (a PRIVATE in a loop): the new variable takes
+            // the old one's place, so the list does not grow with every turn.
+            bool replaced = false;
+            for (std::size_t i = fr->privateBase; i < th.privates.size(); ++i)
+                if (th.privates[i].sym == s) {
+                    th.privates[i].cell = c;
+                    replaced = true;
+                    break;
+                }
+            if (!replaced) th.privates.push_back({s, c});
             break;
         }
         case Op::DeclPublic: {
