@@ -1,0 +1,63 @@
+// The kernel's end of the channel to the debug agent: a stream socket of a socket pair that
+// carries frames (frame_codec.h) both ways.
+//
+// Threads: send may be called from any thread at any time (a stop request is sent while
+// another thread waits in receive); frames never interleave. receive is for one thread at a
+// time. shutdown, from any thread, wakes a receive that waits and ends the channel.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include "orldapi/core/value.h"
+#include "orldapi/kernel/frame_codec.h"
+#include "orldapi/kernel/unique_fd.h"
+
+namespace orl::kernel {
+
+enum class ReceiveStatus {
+    Message,  // a message was read
+    Timeout,  // none arrived in time; the channel is still good
+    Closed,   // the other end closed the channel between frames
+    Broken,   // a garbled or cut frame, or a failure of the socket: the channel is unusable
+};
+
+struct Received {
+    ReceiveStatus status = ReceiveStatus::Broken;
+    Value message;  // the array, for ReceiveStatus::Message
+};
+
+// Both ends of a new socket pair, close-on-exec; nullopt when the system refuses one.
+struct SocketPair {
+    UniqueFd kernelEnd;
+    UniqueFd agentEnd;
+};
+std::optional<SocketPair> makeSocketPair();
+
+class Channel {
+public:
+    explicit Channel(UniqueFd socket) : socket_(std::move(socket)) {}
+
+    // Writes one message as one frame. False when the message cannot be framed (the channel
+    // stays usable) or the write fails, which on a socket means the other end is gone (the
+    // channel is then unusable). Never raises SIGPIPE.
+    bool send(const Value& message);
+
+    // Waits for the next message, at most `timeout` (no limit when none is given).
+    Received receive(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+    // Ends the channel in both directions; a receive waiting in another thread returns.
+    void shutdown();
+
+    bool usable() const { return !failed_; }
+
+private:
+    UniqueFd socket_;
+    std::mutex sendMutex_;
+    FrameDecoder decoder_;
+    std::atomic<bool> failed_{false};
+};
+
+}  // namespace orl::kernel

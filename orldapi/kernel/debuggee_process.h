@@ -1,0 +1,88 @@
+// The debuggee as a process of its own: started with posix_spawn, its standard output and
+// error read by a thread of its own and handed to a sink, waited for by its own process id
+// only (the host's other children are none of its business), and never left a zombie: the
+// destructor kills what still runs and reaps it.
+//
+// In the child: descriptor 0 is the host's standard input or the one given, 1 and 2 are
+// pipes to the host, kChannelFd is the agent's end of the channel, and every other
+// descriptor is closed. Signal dispositions and the signal mask start at their defaults.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "orldapi/kernel/unique_fd.h"
+
+namespace orl::kernel {
+
+// The descriptor number of the channel in the debuggee (also given in TERVIX_DEBUG_FD).
+inline constexpr int kChannelFd = 3;
+
+// Standard output is stream 1, standard error stream 2.
+using OutputSink = std::function<void(int stream, std::string_view bytes)>;
+
+struct LaunchSpec {
+    std::string program;                   // the file started (no PATH search)
+    std::vector<std::string> arguments;    // after the program's own name
+    std::vector<std::string> environment;  // every "NAME=value" of the debuggee
+    int standardInput = -1;                // -1: the host's own
+    int channel = -1;                      // the agent's end, placed at kChannelFd
+};
+
+class DebuggeeProcess {
+public:
+    // Starts the program. On failure: nullptr, and `error` holds the system's error number.
+    static std::unique_ptr<DebuggeeProcess> start(const LaunchSpec& spec, OutputSink sink,
+                                                  int& error);
+    DebuggeeProcess() = default;  // no process yet: start makes one
+    ~DebuggeeProcess();
+    DebuggeeProcess(const DebuggeeProcess&) = delete;
+    DebuggeeProcess& operator=(const DebuggeeProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // True once the process ended; reaps it when it just did. Never waits.
+    bool ended();
+    // Waits up to `limit` for the process to end by itself; true when it did.
+    bool waitForEnd(std::chrono::milliseconds limit);
+    // Kills the process unless it ended, and reaps it. Safe from any thread, any number of times.
+    void kill();
+    // The status waitpid gave, once reaped; nullopt before, or when the status was lost
+    // (a host that lets the system reap its children).
+    std::optional<int> waitStatus();
+
+    // After the end: waits up to `limit` until the output reader has delivered everything
+    // the process wrote, then stops the reader.
+    void finishOutput(std::chrono::milliseconds limit);
+
+private:
+    bool reapLocked(bool wait);
+    void readOutput(OutputSink sink);
+
+    pid_t pid_ = -1;
+    std::mutex mutex_;
+    bool reaped_ = true;  // until a process was started: nothing to wait for
+    std::optional<int> status_;
+
+    UniqueFd outRead_;
+    UniqueFd errRead_;
+    UniqueFd wakeRead_;
+    UniqueFd wakeWrite_;
+    std::thread reader_;
+    std::mutex finishMutex_;  // one finishOutput at a time: the reader is joined once
+    std::mutex readerMutex_;
+    std::condition_variable readerDone_;
+    bool readerFinished_ = false;
+};
+
+}  // namespace orl::kernel

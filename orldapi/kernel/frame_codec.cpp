@@ -1,0 +1,85 @@
+// The channel's framing: length header, value-text body, and the decoder's refusal of
+// anything that is not a frame of an array.
+#include "orldapi/kernel/frame_codec.h"
+
+#include "orldapi/core/value_text.h"
+
+namespace orl::kernel {
+namespace {
+
+std::uint32_t readLength(const char* header) {
+    const auto byte = [header](int i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(header[i]));
+    };
+    return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+// The body of an array's frame is its value text: it starts with "{" and ends with "}".
+bool looksLikeArrayText(std::string_view body) {
+    return body.size() >= 2 && body.front() == '{' && body.back() == '}';
+}
+
+}  // namespace
+
+std::optional<std::string> encodeFrame(const Value& message) {
+    if (!message.isArray()) return std::nullopt;
+    const std::string body = valueToText(message);
+    if (body.empty() || body.size() > kMaxFrameBody) return std::nullopt;
+    const auto length = static_cast<std::uint32_t>(body.size());
+    std::string frame;
+    frame.reserve(kFrameHeaderSize + body.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        frame += static_cast<char>((length >> shift) & 0xFFu);
+    frame += body;
+    return frame;
+}
+
+bool FrameDecoder::feed(std::string_view bytes) {
+    if (broken_) return false;
+    compact();
+    buffer_.append(bytes.data(), bytes.size());
+    // The header is checked as soon as it is complete, so an absurd length is refused before
+    // more of its body is kept.
+    if (buffer_.size() - start_ >= kFrameHeaderSize) {
+        const std::uint32_t length = readLength(buffer_.data() + start_);
+        if (length == 0 || length > kMaxFrameBody) breakStream();
+    }
+    return !broken_;
+}
+
+std::optional<Value> FrameDecoder::next() {
+    if (broken_ || buffer_.size() - start_ < kFrameHeaderSize) return std::nullopt;
+    const std::uint32_t length = readLength(buffer_.data() + start_);
+    if (length == 0 || length > kMaxFrameBody) {
+        breakStream();
+        return std::nullopt;
+    }
+    if (buffer_.size() - start_ - kFrameHeaderSize < length) return std::nullopt;
+    const std::string_view body(buffer_.data() + start_ + kFrameHeaderSize, length);
+    Value message;
+    if (looksLikeArrayText(body)) message = textToValue(std::string(body), "A");
+    if (!message.isArray()) {
+        breakStream();
+        return std::nullopt;
+    }
+    start_ += kFrameHeaderSize + length;
+    return message;
+}
+
+void FrameDecoder::breakStream() {
+    broken_ = true;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    start_ = 0;
+}
+
+void FrameDecoder::compact() {
+    // Consumed frames are dropped once they make up most of the buffer, so the buffer stays
+    // near the size of one frame while the copies stay rare.
+    if (start_ > 0 && start_ * 2 >= buffer_.size()) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+}
+
+}  // namespace orl::kernel

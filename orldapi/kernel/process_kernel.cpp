@@ -1,0 +1,436 @@
+// ProcessKernel's core: loading (spawn, hello, the load request), the exchange of one request
+// and its answer, run commands and their stop reasons, and every way a debuggee can end.
+#include "orldapi/kernel/process_kernel.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "orldapi/kernel/channel.h"
+#include "orldapi/kernel/debuggee_process.h"
+#include "orldapi/kernel/exit_status.h"
+#include "orldapi/kernel/launch_arguments.h"
+#include "orldapi/kernel/protocol.h"
+
+namespace orl {
+
+using namespace orl::kernel;
+
+namespace {
+
+// Long enough for the reader thread to hand over what a reaped process left in its pipes.
+constexpr std::chrono::milliseconds kOutputDrain{500};
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+struct ProcessKernel::Session {
+    Session(std::unique_ptr<DebuggeeProcess> started, UniqueFd socket)
+        : process(std::move(started)), channel(std::move(socket)) {}
+
+    std::unique_ptr<DebuggeeProcess> process;
+    Channel channel;
+    bool hasDebugInfo = false;  // from the hello
+    double handle = 0;
+    double sequence = 0;  // of the last request; guarded by the kernel's call mutex
+};
+
+struct ProcessKernel::OutputRouter {
+    std::mutex mutex;
+    OutputCallback callback;
+
+    void deliver(int stream, std::string_view bytes) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (callback) {
+            callback(stream, bytes);
+        } else {
+            writeAll(stream == 2 ? 2 : 1, bytes);
+        }
+    }
+};
+
+ProcessKernel::ProcessKernel() : ProcessKernel(Options{}) {}
+
+ProcessKernel::ProcessKernel(Options options)
+    : options_(options), output_(std::make_shared<OutputRouter>()) {}
+
+ProcessKernel::~ProcessKernel() {
+    std::shared_ptr<Session> session;
+    {
+        const std::lock_guard<std::mutex> lock(stateMutex_);
+        session.swap(session_);
+    }
+    if (session) endProcess(*session, true);
+}
+
+StopReason ProcessKernel::lastStopReason() const {
+    const std::lock_guard<std::mutex> lock(stateMutex_);
+    return stopReason_;
+}
+
+void ProcessKernel::setOutputCallback(OutputCallback callback) {
+    const std::lock_guard<std::mutex> lock(output_->mutex);
+    output_->callback = std::move(callback);
+}
+
+void ProcessKernel::setStandardInput(int fd) { standardInput_ = fd < 0 ? -1 : fd; }
+
+long ProcessKernel::debuggeeProcessId() const {
+    const std::shared_ptr<Session> session = currentSession();
+    if (!session || session->process->ended()) return -1;
+    return static_cast<long>(session->process->pid());
+}
+
+std::shared_ptr<ProcessKernel::Session> ProcessKernel::currentSession() const {
+    const std::lock_guard<std::mutex> lock(stateMutex_);
+    return session_;
+}
+
+std::shared_ptr<ProcessKernel::Session> ProcessKernel::usableSession(const Value* handle) {
+    std::shared_ptr<Session> session = currentSession();
+    if (!session) {
+        lastError_ = kErrorNoConnection;
+        return nullptr;
+    }
+    if (handle && !(handle->isNumber() && handle->asNumber() == session->handle)) {
+        lastError_ = kErrorInvalidHandle;
+        return nullptr;
+    }
+    if (session->process->ended() || !session->channel.usable()) {
+        endProcess(*session, true);
+        lastError_ = kErrorTerminated;
+        return nullptr;
+    }
+    return session;
+}
+
+void ProcessKernel::recordEnd(Session& session) {
+    const std::optional<int> status = session.process->waitStatus();
+    exitCode_ = status ? exitCodeOfWaitStatus(*status) : -1;
+    runState_ = 0;
+}
+
+void ProcessKernel::endProcess(Session& session, bool killFirst) {
+    if (killFirst) session.process->kill();
+    session.channel.shutdown();
+    session.process->finishOutput(kOutputDrain);
+    recordEnd(session);
+}
+
+bool ProcessKernel::endAfterChannelLoss(Session& session, int receiveStatus) {
+    const auto status = static_cast<ReceiveStatus>(receiveStatus);
+    // A close is how an agent ends when its program ends: the process gets a moment to do so.
+    // Garbage means the agent cannot be trusted with another word: it is killed at once.
+    const bool byItself =
+        status == ReceiveStatus::Closed && session.process->waitForEnd(options_.exitGrace);
+    endProcess(session, !byItself);
+    const std::optional<int> waitStatus = session.process->waitStatus();
+    const bool crashed =
+        waitStatus && WIFSIGNALED(*waitStatus) && isCrashSignal(WTERMSIG(*waitStatus));
+    if (crashed) {
+        lastError_ = exitCode_.load();
+    } else if (status == ReceiveStatus::Broken) {
+        lastError_ = kErrorPipeTrans;
+    } else if (!byItself) {
+        lastError_ = kErrorPipeDisc;
+    } else {
+        lastError_ = kErrorTerminated;
+    }
+    return byItself && waitStatus && WIFEXITED(*waitStatus);
+}
+
+Value ProcessKernel::makeRequestFor(std::string_view name) { return makeRequest(0, name); }
+
+std::optional<Value> ProcessKernel::exchange(Session& session, Value request) {
+    const double sequence = ++session.sequence;
+    request.set(1, sequence);
+    const std::string function = request.at(2).asString();
+    if (!session.channel.send(request)) {
+        if (session.channel.usable()) {
+            // Too large to frame: this call fails, the channel stays good.
+            lastError_ = kErrorPipeTrans;
+            return std::nullopt;
+        }
+        // A write fails when the other end is gone: the same as its close.
+        endAfterChannelLoss(session, static_cast<int>(ReceiveStatus::Closed));
+        return std::nullopt;
+    }
+    for (;;) {
+        Received received = session.channel.receive();
+        if (received.status == ReceiveStatus::Message) {
+            if (!isAnswerShape(received.message)) {
+                endAfterChannelLoss(session, static_cast<int>(ReceiveStatus::Broken));
+                return std::nullopt;
+            }
+            // Frames that answer no waiting request (none are sent now) are passed over.
+            if (received.message.at(1) != Value(sequence)) continue;
+            return std::move(received.message);
+        }
+        const bool programEnded = endAfterChannelLoss(session, static_cast<int>(received.status));
+        // A run that ends because the program exited has reached the program's end.
+        if (programEnded && isRunCommand(function)) {
+            lastError_ = kErrorNone;
+            return Value::array(
+                {sequence, true, Value::array({stopKindWord(StopReason::Kind::Ended), ""})});
+        }
+        return std::nullopt;
+    }
+}
+
+void ProcessKernel::assignArgument(Value& argument, const Value& after) {
+    // An array stays the caller's array, its elements replaced: some callers hold it.
+    if (argument.isArray() && after.isArray()) {
+        argument.asArray()->items() = after.asArray()->items();
+        return;
+    }
+    argument = after;
+}
+
+long long ProcessKernel::answeredError(const Value& answer, std::size_t position) {
+    const Value error = answer.at(position);
+    return error.isNumber() ? error.asInteger() : static_cast<long long>(kErrorNone);
+}
+
+Value ProcessKernel::refuseLoad(Session* session, int error) {
+    if (session) endProcess(*session, true);
+    lastError_ = error;
+    runState_ = 0;
+    return 0;
+}
+
+Value ProcessKernel::_DBGLOADAPPLICATION(const Value& file, const Value& arguments,
+                                         const Value& startupOption, const Value& environment) {
+    const std::lock_guard<std::mutex> lock(callMutex_);
+    if (currentSession()) {
+        lastError_ = kErrorInUse;
+        return 0;
+    }
+    exitCode_ = -1;
+    {
+        const std::lock_guard<std::mutex> state(stateMutex_);
+        stopReason_ = {};
+    }
+    const std::optional<std::string> program =
+        file.isString() ? resolveProgramFile(file.asString()) : std::nullopt;
+    if (!program) return refuseLoad(nullptr, kErrorFileNotOpened);
+    std::optional<SocketPair> pair = makeSocketPair();
+    if (!pair) return refuseLoad(nullptr, kErrorPipeCreate);
+
+    LaunchSpec spec;
+    spec.program = *program;
+    spec.arguments = programArguments(arguments);
+    spec.environment = debuggeeEnvironment(environment, kChannelFd);
+    spec.standardInput = standardInput_;
+    spec.channel = pair->agentEnd.get();
+    int error = 0;
+    std::unique_ptr<DebuggeeProcess> process = DebuggeeProcess::start(
+        spec,
+        [router = output_](int stream, std::string_view bytes) { router->deliver(stream, bytes); },
+        error);
+    // The debuggee holds its own end now; ours would keep the channel open after its end.
+    pair->agentEnd.reset();
+    if (!process)
+        return refuseLoad(nullptr, error == ENOENT ? kErrorFileNotOpened : kErrorCreateProcess);
+
+    const auto session = std::make_shared<Session>(std::move(process), std::move(pair->kernelEnd));
+    // Not a Tervix executable, or one without its agent: it is not left running.
+    const Received received = session->channel.receive(options_.helloTimeout);
+    if (received.status == ReceiveStatus::Broken) return refuseLoad(session.get(), kErrorPipeTrans);
+    if (received.status != ReceiveStatus::Message)
+        return refuseLoad(session.get(), kErrorPipeConnect);
+    const std::optional<Hello> greeting = readHello(received.message);
+    if (!greeting) return refuseLoad(session.get(), kErrorProcessInfo);
+    session->hasDebugInfo = greeting->hasDebugInfo;
+
+    // The agent sees the load's own arguments too (the start-up option is for it alone).
+    Value request = makeRequest(0, "_DBGLOADAPPLICATION");
+    for (const Value* argument : {&file, &arguments, &startupOption, &environment})
+        request.append(*argument);
+    const std::optional<Value> answer = exchange(*session, std::move(request));
+    if (!answer) return refuseLoad(session.get(), static_cast<int>(lastError_.load()));
+    if (!answer->at(2).isTrue()) {
+        const long long refused = answeredError(*answer, 3);
+        return refuseLoad(session.get(),
+                          refused != kErrorNone ? static_cast<int>(refused) : kErrorCannotStart);
+    }
+
+    session->handle = nextHandle_++;
+    {
+        const std::lock_guard<std::mutex> state(stateMutex_);
+        session_ = session;
+        lastHandle_ = session->handle;
+        stopReason_ = StopReason{StopReason::Kind::Entry, ""};
+    }
+    runState_ = 1;
+    lastError_ = kErrorNone;
+    return session->handle;
+}
+
+Value ProcessKernel::_DBGDELETEAPPLICATION(const Value& h) {
+    const std::shared_ptr<Session> session = currentSession();
+    if (!session) {
+        lastError_ = kErrorNoConnection;
+        return false;
+    }
+    if (!(h.isNumber() && h.asNumber() == session->handle)) {
+        lastError_ = kErrorInvalidHandle;
+        return false;
+    }
+    // The process ends first, so that a run waiting in another thread returns and frees
+    // the call lock.
+    session->process->kill();
+    session->channel.shutdown();
+    const std::lock_guard<std::mutex> lock(callMutex_);
+    endProcess(*session, true);
+    {
+        const std::lock_guard<std::mutex> state(stateMutex_);
+        if (session_ == session) session_.reset();
+        stopReason_ = {};
+    }
+    runState_ = 0;
+    return true;
+}
+
+Value ProcessKernel::_DBGHASDEBUGINFO() {
+    const std::shared_ptr<Session> session = currentSession();
+    return session && session->hasDebugInfo;
+}
+
+Value ProcessKernel::_DBGRUNSTATE(const Value& h) {
+    const std::shared_ptr<Session> session = currentSession();
+    if (!session || !(h.isNumber() && h.asNumber() == session->handle)) return 0;
+    if (session->process->ended()) {
+        recordEnd(*session);
+        return 0;
+    }
+    return runState_.load();
+}
+
+Value ProcessKernel::_DBGEXITCODE(const Value& h) {
+    double handle = 0;
+    {
+        const std::lock_guard<std::mutex> state(stateMutex_);
+        handle = lastHandle_;
+    }
+    if (handle == 0 || !(h.isNumber() && h.asNumber() == handle)) return -1;
+    if (const std::shared_ptr<Session> session = currentSession();
+        session && session->process->ended())
+        recordEnd(*session);
+    return static_cast<double>(exitCode_.load());
+}
+
+Value ProcessKernel::_DBGLASTERROR() { return static_cast<double>(lastError_.load()); }
+
+Value ProcessKernel::_DBGSTOP(const Value& h) {
+    const std::shared_ptr<Session> session = currentSession();
+    if (!session) {
+        lastError_ = kErrorNoConnection;
+        return false;
+    }
+    if (!(h.isNumber() && h.asNumber() == session->handle)) {
+        lastError_ = kErrorInvalidHandle;
+        return false;
+    }
+    if (session->process->ended()) {
+        lastError_ = kErrorTerminated;
+        return false;
+    }
+    // A notification: the agent raises its interrupt flag and answers the waiting run (or
+    // evaluation); nothing answers the stop itself.
+    Value notification = makeRequest(0, "_DBGSTOP");
+    notification.append(h);
+    if (!session->channel.send(notification)) {
+        lastError_ = kErrorPipeDisc;
+        return false;
+    }
+    return true;
+}
+
+Value ProcessKernel::_DBGKILLDEBUGGEE(const Value& h) {
+    const std::shared_ptr<Session> session = currentSession();
+    if (!session) {
+        lastError_ = kErrorNoConnection;
+        return false;
+    }
+    if (!(h.isNumber() && h.asNumber() == session->handle)) {
+        lastError_ = kErrorInvalidHandle;
+        return false;
+    }
+    if (session->process->ended()) {
+        recordEnd(*session);
+        lastError_ = kErrorTerminated;
+        return false;
+    }
+    session->process->kill();
+    session->channel.shutdown();
+    recordEnd(*session);
+    return true;
+}
+
+Value ProcessKernel::runCommand(Value (DebugKernel::*member)(const Value&), std::string_view name,
+                                const Value& h) {
+    const std::lock_guard<std::mutex> lock(callMutex_);
+    const std::shared_ptr<Session> session = usableSession(&h);
+    if (!session) return (refusing_.*member)(h);
+    Value request = makeRequest(0, name);
+    request.append(h);
+    runState_ = 2;
+    const std::optional<Value> answer = exchange(*session, std::move(request));
+    if (!answer) {
+        runState_ = session->process->ended() ? 0 : 1;
+        return (refusing_.*member)(h);
+    }
+    const StopReason reason = readStopReason(answer->at(3));
+    if (reason.kind == StopReason::Kind::Ended) {
+        // The agent answered before its process exits: wait for that, so that the exit code
+        // and the run state hold once this returns.
+        if (!session->process->waitForEnd(options_.exitGrace)) session->process->kill();
+        endProcess(*session, false);
+    } else {
+        runState_ = 1;
+    }
+    long long error = answeredError(*answer, 4);
+    if (error == kErrorNone && reason.kind == StopReason::Kind::StopRequest) error = kErrorStopped;
+    lastError_ = error;
+    {
+        const std::lock_guard<std::mutex> state(stateMutex_);
+        stopReason_ = reason;
+    }
+    return answer->at(2);
+}
+
+Value ProcessKernel::_DBGSTEPOVER(const Value& h) {
+    return runCommand(&DebugKernel::_DBGSTEPOVER, "_DBGSTEPOVER", h);
+}
+
+Value ProcessKernel::_DBGREDOSTEPOVER(const Value& h) {
+    return runCommand(&DebugKernel::_DBGREDOSTEPOVER, "_DBGREDOSTEPOVER", h);
+}
+
+Value ProcessKernel::_DBGSTEPBACK(const Value& h) {
+    return runCommand(&DebugKernel::_DBGSTEPBACK, "_DBGSTEPBACK", h);
+}
+
+Value ProcessKernel::_DBGSTEPINTO(const Value& h) {
+    return runCommand(&DebugKernel::_DBGSTEPINTO, "_DBGSTEPINTO", h);
+}
+
+Value ProcessKernel::_DBGGO(const Value& h) {
+    return runCommand(&DebugKernel::_DBGGO, "_DBGGO", h);
+}
+
+// The host's windows are no business of the debuggee: none are listed.
+Value ProcessKernel::_DBGLISTWINDOWHANDLES() { return Value::array(); }
+
+Value ProcessKernel::_GETWINDOWTEXT(const Value&) { return ""; }
+
+}  // namespace orl
