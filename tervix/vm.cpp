@@ -163,8 +163,6 @@ Value loop(Thread& th) {
     Proto* proto = fr->proto;
     Value* slots = fr->base;
     const std::uint32_t* ip = fr->ip;
-    const std::uint32_t* code = proto->code.data();
-    const Value* K = proto->consts.data();
     Value* sp = th.sp;
 
 #define TVX_RELOAD()                       \
@@ -173,8 +171,6 @@ Value loop(Thread& th) {
         proto = fr->proto;                 \
         slots = fr->base;                  \
         ip = fr->ip;                       \
-        code = proto->code.data();         \
-        K = proto->consts.data();          \
     } while (0)
 #define TVX_SAVE()      \
     do {                \
@@ -208,7 +204,7 @@ Value loop(Thread& th) {
             *sp++ = Value::number(static_cast<double>(signedArgOf(w)));
             break;
         case Op::PushConst:
-            *sp++ = K[A];
+            *sp++ = proto->consts[A];
             break;
         case Op::Pop:
             --sp;
@@ -276,14 +272,14 @@ Value loop(Thread& th) {
         }
         case Op::LoadField: {
             // alias -> value of alias->field
-            const std::string name(K[*ip++].text());
+            const std::string name(proto->consts[*ip++].text());
             TVX_SAVE();
             sp[-1] = loadField(th, sp[-1], name);
             break;
         }
         case Op::StoreField: {
             // alias value -> value
-            const std::string name(K[*ip++].text());
+            const std::string name(proto->consts[*ip++].text());
             TVX_SAVE();
             storeField(th, sp[-2], name, sp[-1]);
             sp[-2] = sp[-1];
@@ -292,7 +288,7 @@ Value loop(Thread& th) {
         }
         case Op::LoadHandle:
         case Op::StoreHandle: {
-            const auto h = static_cast<std::uint32_t>(K[A].asNumber());
+            const auto h = static_cast<std::uint32_t>(proto->consts[A].asNumber());
             Value* loc = th.resolver ? th.resolver->locate(h) : nullptr;
             if (!loc) {
                 TVX_SAVE();
@@ -432,7 +428,7 @@ Value loop(Thread& th) {
             --sp;
             break;
         case Op::Jump:
-            ip = code + A;
+            ip = proto->code.data() + A;
             break;
         case Op::JumpFalse:
         case Op::JumpTrue: {
@@ -441,7 +437,7 @@ Value loop(Thread& th) {
                 TVX_SAVE();
                 notLogical(th, "IF", v);
             }
-            if ((v.i != 0) == (opOf(w) == Op::JumpTrue)) ip = code + A;
+            if ((v.i != 0) == (opOf(w) == Op::JumpTrue)) ip = proto->code.data() + A;
             break;
         }
         case Op::AndJump:
@@ -452,7 +448,7 @@ Value loop(Thread& th) {
                 notLogical(th, opOf(w) == Op::AndJump ? ".AND." : ".OR.", v);
             }
             if ((v.i != 0) == (opOf(w) == Op::OrJump))
-                ip = code + A;
+                ip = proto->code.data() + A;
             else
                 --sp;
             break;
@@ -483,7 +479,7 @@ Value loop(Thread& th) {
                 ok = compare(th, opOf(w), sp[-2], sp[-1]);
                 sp -= 2;
             }
-            if (!ok) ip = code + A;
+            if (!ok) ip = proto->code.data() + A;
             break;
         }
         case Op::Call: {
@@ -645,7 +641,7 @@ Value loop(Thread& th) {
             throw QuitSignal{};
         case Op::SeqBegin:
             th.handlers.push_back({static_cast<std::uint32_t>(th.frames.size()), th.stackIndex(sp),
-                                   static_cast<std::uint32_t>(th.privates.size()), code + A});
+                                   static_cast<std::uint32_t>(th.privates.size()), proto->code.data() + A});
             break;
         case Op::SeqEnd:
             if (!th.handlers.empty()) th.handlers.pop_back();
@@ -680,7 +676,7 @@ Value loop(Thread& th) {
         case Op::StaticsOnce: {
             const std::uint32_t flag = *ip++;
             if (rt.staticsDone[flag])
-                ip = code + A;
+                ip = proto->code.data() + A;
             else
                 rt.staticsDone[flag] = 1;
             break;
@@ -752,7 +748,7 @@ Value loop(Thread& th) {
             const auto& items = slots[A].asArray()->items;
             const double next = slots[A + 1].num + 1;
             if (next > static_cast<double>(items.size())) {
-                ip = code + exit;
+                ip = proto->code.data() + exit;
                 break;
             }
             slots[A + 1].num = next;
@@ -780,7 +776,7 @@ Value loop(Thread& th) {
                 v = arithmetic(th, Op::Add, v, step);
                 again = compare(th, step.num > 0 ? Op::Le : Op::Ge, v, *end);
             }
-            if (again) ip = code + A;
+            if (again) ip = proto->code.data() + A;
             break;
         }
         case Op::IncLocal:
