@@ -310,6 +310,31 @@ private:
     std::unordered_map<Symbol*, std::uint32_t> syms_;
 };
 
+// Whether evaluating the expression can assign any variable (no calls, sends, macros,
+// assignments or increments inside it).
+bool cannotAssign(const Expr& e, int depth = 0) {
+    if (depth > 64) return false;
+    switch (e.kind) {
+    case ExprKind::Call:
+    case ExprKind::Send:
+    case ExprKind::Macro:
+    case ExprKind::Assign:
+    case ExprKind::PreIncrement:
+    case ExprKind::PreDecrement:
+    case ExprKind::PostIncrement:
+    case ExprKind::PostDecrement:
+    case ExprKind::AliasField:
+    case ExprKind::Handle:
+        return false;
+    case ExprKind::Block:
+        return true;  // making a block runs nothing
+    default:
+        for (const ExprPtr& a : e.args)
+            if (a && !cannotAssign(*a, depth + 1)) return false;
+        return true;
+    }
+}
+
 Op binaryOp(const std::string& op) {
     if (op == "+") return Op::Add;
     if (op == "-") return Op::Sub;
@@ -751,6 +776,12 @@ void FunctionCompiler::compound(const Expr& target, Op op, const Expr* value, bo
         const VarRef v = resolve(target.text);
         if (!keep && !value && v.kind == VarRef::Local) {
             emit(op == Op::Add ? Op::IncLocal : Op::DecLocal, v.index, 0);
+            return;
+        }
+        // `local += value` in place when computing the value cannot change the local.
+        if (!keep && value && op == Op::Add && v.kind == VarRef::Local && cannotAssign(*value)) {
+            expr(*value);
+            emit(Op::AddToLocal, v.index, -1);
             return;
         }
         load(v);

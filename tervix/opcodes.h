@@ -81,6 +81,7 @@ namespace tvx {
     X(EachInit)     /* A = hidden slot pair (collection, position); pops the collection  */ \
     X(EachNext)     /* A = hidden slot; 2nd word = exit pc; pushes the next element      */ \
     X(IncLocal)     /* A = slot: adds 1 to a local number in place                       */ \
+    X(AddToLocal)   /* A = slot: pops a value and adds it to the local (local += value)   */ \
     X(DecLocal)                                                                             \
     X(AddLocalSlot) /* A = slot; 2nd word = slot: local += local (FOR steps)           */ \
     X(LtJumpFalse)  /* a b: jumps to A unless a < b (numbers fast path)                  */ \

@@ -779,6 +779,20 @@ Value loop(Thread& th) {
             if (again) ip = proto->code.data() + A;
             break;
         }
+        case Op::AddToLocal: {
+            Value& s = slots[A];
+            Value& target = s.isRef() ? s.asCell()->value : s;
+            const Value& v = sp[-1];
+            if (target.isNumber() && v.isNumber()) {
+                target.num += v.num;
+            } else {
+                TVX_SAVE();
+                target = target.isText() && v.isText() ? concat(th, target, v)
+                                                       : arithmetic(th, Op::Add, target, v);
+            }
+            --sp;
+            break;
+        }
         case Op::IncLocal:
         case Op::DecLocal: {
             Value& s = slots[A];
