@@ -1,0 +1,137 @@
+// Debuggees that fail: each gives its failure answers, its exit code and message, and its
+// error number; go never hangs, and nothing is left behind (no child, no descriptor).
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "fake_agent_kernel.h"
+#include "kernel_fixture.h"
+#include "orldapi/orldapi.h"
+#include "temp_dir.h"
+#include "value_printer.h"
+
+namespace orl::test {
+namespace {
+
+struct RunFault {
+    const char* mode;
+    bool goAnswer;
+    long long exitCode;
+    long long lastError;
+    const char* exitMessage;
+};
+
+class FailingRun : public FakeAgentTest, public ::testing::WithParamInterface<RunFault> {
+protected:
+    KernelGuard guard{kernel};
+    TempDir directory;
+    WorkingDirectoryGuard workingDirectory{directory.path()};
+    const int descriptorsBefore = openDescriptorCount();
+};
+
+TEST_P(FailingRun, EndsTheDebuggeeWithItsExitCodeAndError) {
+    const RunFault& fault = GetParam();
+    const auto session = DEBUGAPI().New();
+    ASSERT_TRUE(session->load(kFakeAgent, fault.mode));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(session->go(), Value(fault.goAnswer));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(session->getLastError(), Value(fault.lastError));
+    EXPECT_EQ(session->isRunning(), Value(0));
+    EXPECT_EQ(session->getExitCode(), Value(fault.exitCode));
+    EXPECT_EQ(session->getExitMessage(), fault.exitMessage);
+    EXPECT_TRUE(hasNoChild());
+    // Every later command meets the ended debuggee.
+    EXPECT_EQ(session->go(), Value(false));
+    EXPECT_EQ(session->getLastError(), Value(261));
+    EXPECT_EQ(session->getCurrentLine(), Value(0));
+    EXPECT_EQ(session->unload(), Value(true));
+    EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FailingRun,
+    ::testing::Values(
+        RunFault{"crash", false, -1073741819, -1073741819,
+                 "Program terminated, Exit Code: -1073741819"},
+        RunFault{"garbage", false, -1073741510, 269, "Program terminated by CTRL-C Exception"},
+        RunFault{"huge", false, -1073741510, 269, "Program terminated by CTRL-C Exception"},
+        RunFault{"close", false, -1073741510, 272, "Program terminated by CTRL-C Exception"},
+        RunFault{"exit", true, 5, 0, "Program terminated, Exit Code: 5"}),
+    [](const ::testing::TestParamInfo<RunFault>& info) { return std::string(info.param.mode); });
+
+struct LoadFault {
+    const char* name;
+    std::string program;  // "" for the fake agent
+    Value arguments;
+    long long lastError;
+};
+
+class FailingLoad : public FakeAgentTest, public ::testing::WithParamInterface<LoadFault> {
+protected:
+    TempDir directory;
+    const int descriptorsBefore = openDescriptorCount();
+};
+
+TEST_P(FailingLoad, AnswersNoHandleAndLeavesNothingRunning) {
+    const LoadFault& fault = GetParam();
+    directory.write("notes.txt", "not a program\n");
+    ::mkdir(directory.file("folder.exe").c_str(), 0755);
+    std::string program = fault.program.empty() ? kFakeAgent : fault.program;
+    if (program.rfind("@", 0) == 0) program = directory.file(program.substr(1));
+    const Value handle =
+        kernel->_DBGLOADAPPLICATION(program, fault.arguments, Value(), Value());
+    EXPECT_EQ(handle, Value(0));
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(fault.lastError));
+    EXPECT_EQ(kernel->_DBGRUNSTATE(1), Value(0));
+    EXPECT_EQ(kernel->_DBGHASDEBUGINFO(), Value(false));
+    EXPECT_EQ(kernel->debuggeeProcessId(), -1);
+    EXPECT_TRUE(hasNoChild());
+    EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
+    // The kernel is free for the next program.
+    const Value next = load("script");
+    EXPECT_NE(next, Value(0));
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(next), Value(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, FailingLoad,
+    ::testing::Values(LoadFault{"exits_before_hello", "", "nohello", 267},
+                      LoadFault{"never_says_hello", "", "hang", 267},
+                      LoadFault{"speaks_another_protocol", "", "oldhello", 274},
+                      LoadFault{"agent_refuses", "", "refuse", 257},
+                      LoadFault{"no_agent", "/bin/true", Value(), 267},
+                      LoadFault{"missing_file", "@missing.exe", Value(), 262},
+                      LoadFault{"folder", "@folder.exe", Value(), 262},
+                      LoadFault{"not_executable", "@notes.txt", Value(), 273}),
+    [](const ::testing::TestParamInfo<LoadFault>& info) { return std::string(info.param.name); });
+
+TEST_F(FakeAgentTest, ALoadWithoutATextFileNameFindsNoFile) {
+    EXPECT_EQ(kernel->_DBGLOADAPPLICATION(Value(), Value(), Value(), Value()), Value(0));
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(262));
+}
+
+TEST_F(FakeAgentTest, KilledFromOutsideWhileStoppedIsSeenAsEnded) {
+    const Value handle = load("script");
+    ASSERT_NE(handle, Value(0));
+    ::kill(static_cast<pid_t>(kernel->debuggeeProcessId()), SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (kernel->_DBGRUNSTATE(handle) != Value(0) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(kernel->_DBGRUNSTATE(handle), Value(0));
+    EXPECT_EQ(kernel->_DBGEXITCODE(handle), Value(-1073741510));
+    EXPECT_TRUE(hasNoChild());
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("nCount * 2"),
+              Value("oError:description : No connection to debugge"));
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(261));
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+}
+
+TEST_F(FakeAgentTest, DestroyingTheKernelEndsItsDebuggee) {
+    ASSERT_NE(load("loop"), Value(0));
+    kernel.reset();
+    EXPECT_TRUE(hasNoChild());
+}
+
+}  // namespace
+}  // namespace orl::test

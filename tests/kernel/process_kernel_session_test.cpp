@@ -1,0 +1,200 @@
+// A debug session over the process kernel, as a front end drives it: load with a breakpoint,
+// run to it, read why it stopped and what the frame holds, run to the end, read the exit
+// message, unload; a stop from another thread while go waits; what the debuggee is given.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "fake_agent_kernel.h"
+#include "kernel_fixture.h"
+#include "orldapi/orldapi.h"
+#include "temp_dir.h"
+#include "value_printer.h"
+
+namespace orl::test {
+namespace {
+
+using Kind = StopReason::Kind;
+
+class ProcessKernelSession : public FakeAgentTest {
+protected:
+    KernelGuard guard{kernel};
+    TempDir directory;
+    WorkingDirectoryGuard workingDirectory{directory.path()};
+};
+
+TEST_F(ProcessKernelSession, FromBreakpointToExitMessage) {
+    const auto session = DEBUGAPI().New();
+    ASSERT_EQ(session->setBreakpoint("main.tvx", 4), Value(true));
+    ASSERT_EQ(session->setBreakpoint("main.tvx", 5), Value(true));
+    ASSERT_TRUE(session->load(kFakeAgent));
+    EXPECT_EQ(session->getBreakpointState("main.tvx", 4), Value(BP_STATE_SET));
+    EXPECT_EQ(session->getBreakpointState("main.tvx", 5), Value(BP_STATE_INVALID));
+    EXPECT_EQ(kernel->lastStopReason().kind, Kind::Entry);
+    EXPECT_EQ(session->isRunning(), Value(1));
+    EXPECT_EQ(session->exeHasDebugInfo(), Value(true));
+
+    EXPECT_EQ(session->go(), Value(true));
+    EXPECT_EQ(kernel->lastStopReason().kind, Kind::Breakpoint);
+    EXPECT_EQ(session->getCurrentFile(), Value("main.tvx"));
+    EXPECT_EQ(session->getCurrentLine(), Value(4));
+    const VariableVector locals = session->getLocalVariables();
+    ASSERT_EQ(locals.size(), 2u);
+    EXPECT_EQ(locals[0]->getName(), Value("nCount"));
+    EXPECT_EQ(locals[0]->getValueStr(), Value("42"));
+    EXPECT_EQ(locals[1]->getName(), Value("cName"));
+    EXPECT_EQ(locals[1]->getValueStr(), Value("Miller"));
+    EXPECT_EQ(session->executeMacro("nCount * 2")->getValue(), Value(84));
+    Value errorText;
+    EXPECT_EQ(session->executeMacro("cMissing", errorText), nullptr);
+    EXPECT_EQ(errorText, Value("Variable does not exist: cMissing"));
+
+    EXPECT_EQ(session->stepOver(), Value(true));
+    EXPECT_EQ(kernel->lastStopReason().kind, Kind::Step);
+    EXPECT_EQ(session->getCurrentLine(), Value(5));
+
+    EXPECT_EQ(session->go(), Value(true));
+    EXPECT_EQ(kernel->lastStopReason().kind, Kind::Ended);
+    EXPECT_EQ(session->isRunning(), Value(0));
+    EXPECT_EQ(session->getExitCode(), Value(3));
+    EXPECT_EQ(session->getExitMessage(), "Program terminated, Exit Code: 3");
+    EXPECT_EQ(session->getLastError(), Value(0));
+    EXPECT_NE(caughtOutput().find("out:started\n"), std::string::npos);
+    EXPECT_NE(caughtError().find("err:started\n"), std::string::npos);
+    // The ended program is gone; its exit code is kept for the session that asks.
+    EXPECT_TRUE(hasNoChild());
+    EXPECT_EQ(session->go(), Value(false));
+    EXPECT_EQ(session->getLastError(), Value(261));
+
+    EXPECT_EQ(session->unload(), Value(true));
+    EXPECT_EQ(kernel->lastStopReason().kind, Kind::None);
+    EXPECT_EQ(session->exeHasDebugInfo(), Value(false));
+}
+
+TEST_F(ProcessKernelSession, ARuntimeErrorStopsAtItsLineThenEndsTheProgramWithOne) {
+    const auto session = DEBUGAPI().New();
+    ASSERT_TRUE(session->load(kFakeAgent, "error"));
+    EXPECT_EQ(session->go(), Value(true));
+    const StopReason reason = kernel->lastStopReason();
+    EXPECT_EQ(reason.kind, Kind::RuntimeError);
+    EXPECT_EQ(reason.description, "Variable does not exist: nTotal");
+    EXPECT_EQ(session->isRunning(), Value(1));
+    EXPECT_EQ(session->go(), Value(true));
+    EXPECT_EQ(session->getExitCode(), Value(1));
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+// Waits until the kernel reports a run in progress (a front end's stop button comes later).
+void waitUntilRunning(ProcessKernel& kernel, const Value& handle) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (kernel._DBGRUNSTATE(handle) != Value(2) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_F(ProcessKernelSession, StopFromAnotherThreadEndsTheRunThatGoWaitsFor) {
+    const auto session = DEBUGAPI().New();
+    ASSERT_TRUE(session->load(kFakeAgent, "loop"));
+    std::thread frontEnd([&] {
+        waitUntilRunning(*kernel, session->handle);
+        EXPECT_EQ(session->stop(), Value(true));
+    });
+    EXPECT_EQ(session->go(), Value(true));
+    frontEnd.join();
+    EXPECT_EQ(kernel->lastStopReason().kind, Kind::StopRequest);
+    EXPECT_EQ(session->getLastError(), Value(263));
+    EXPECT_EQ(session->getLastMessage(), "Debuggee was stopped");
+    EXPECT_EQ(session->isRunning(), Value(1));
+    // The stopped program still answers.
+    EXPECT_EQ(session->executeMacro("nCount * 2")->getValue(), Value(84));
+    EXPECT_EQ(session->unload(), Value(true));
+    EXPECT_TRUE(hasNoChild());
+}
+
+TEST_F(ProcessKernelSession, StopFromAnotherThreadEndsAnEvaluationThatHangs) {
+    const Value handle = load("script");
+    ASSERT_NE(handle, Value(0));
+    // An evaluation shows no run state: the front end presses stop until it returns.
+    std::atomic<bool> returned{false};
+    std::thread frontEnd([&] {
+        while (!returned) {
+            kernel->_DBGSTOP(handle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("HANG"), Value("oError:description : Evaluation stopped"));
+    returned = true;
+    frontEnd.join();
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+}
+
+TEST_F(ProcessKernelSession, KillFromAnotherThreadEndsARunThatNothingStops) {
+    const auto session = DEBUGAPI().New();
+    ASSERT_TRUE(session->load(kFakeAgent, "loop"));
+    std::thread frontEnd([&] {
+        waitUntilRunning(*kernel, session->handle);
+        EXPECT_EQ(kernel->_DBGKILLDEBUGGEE(session->handle), Value(true));
+    });
+    EXPECT_EQ(session->go(), Value(false));
+    frontEnd.join();
+    EXPECT_EQ(session->isRunning(), Value(0));
+    EXPECT_EQ(session->getExitMessage(), "Program terminated by CTRL-C Exception");
+    EXPECT_TRUE(hasNoChild());
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+TEST_F(ProcessKernelSession, UnloadFromAnotherThreadEndsARunThatNothingStops) {
+    const Value handle = load("loop");
+    ASSERT_NE(handle, Value(0));
+    std::thread frontEnd([&] {
+        waitUntilRunning(*kernel, handle);
+        EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+    });
+    EXPECT_EQ(kernel->_DBGGO(handle), Value(false));
+    frontEnd.join();
+    EXPECT_EQ(kernel->_DBGRUNSTATE(handle), Value(0));
+    EXPECT_TRUE(hasNoChild());
+}
+
+TEST_F(ProcessKernelSession, TheDebuggeeGetsItsArgumentsEnvironmentAndOnlyItsDescriptors) {
+    const Value handle = kernel->_DBGLOADAPPLICATION(
+        kFakeAgent + ".exe", Value::array({"script", "two words", 3}), Value(),
+        Value::array({"ORL_KERNEL_TEST=given"}));
+    ASSERT_NE(handle, Value(0));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ARGS"), Value("C: |script|two words|3"));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ENV:ORL_KERNEL_TEST"), Value("C: given"));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ENV:PATH"), Value("C: " + std::string(std::getenv("PATH"))));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("FDS"), Value("C: 0,1,2,3"));
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+}
+
+TEST_F(ProcessKernelSession, TheDebuggeeReadsTheStandardInputItIsGiven) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    kernel->setStandardInput(ends[0]);
+    const Value handle = load("script");
+    ::close(ends[0]);  // the kernel copied it for the debuggee
+    ASSERT_NE(handle, Value(0));
+    const std::string line = "typed line\n";
+    ASSERT_EQ(::write(ends[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ::close(ends[1]);
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("STDIN"), Value("C: typed line"));
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+}
+
+TEST_F(ProcessKernelSession, ASecondLoadIsRefusedWhileOneProgramIsLoaded) {
+    const Value handle = load("script");
+    ASSERT_NE(handle, Value(0));
+    EXPECT_EQ(load("script"), Value(0));
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(260));
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+    // Handles are never given twice.
+    const Value next = load("script");
+    EXPECT_GT(next.asNumber(), handle.asNumber());
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(next), Value(true));
+}
+
+}  // namespace
+}  // namespace orl::test
