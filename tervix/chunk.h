@@ -58,7 +58,7 @@ struct UpvalDesc {
 };
 
 struct StaticName {
-    std::string name;  // spelling of the declaration
+    std::string name;         // spelling of the declaration
     std::uint32_t index = 0;  // into the runtime's statics
     bool fileWide = false;
 };
@@ -77,23 +77,23 @@ struct Proto : GcObject {
     }
 
     ProtoKind kind = ProtoKind::Procedure;
-    std::string name;        // upper case: "MAIN", "@@INIT_SETUP", "CUSTOMER:SHOW", maker for blocks
-    std::string className;   // methods: upper case class name
+    std::string name;       // upper case: "MAIN", "@@INIT_SETUP", "CUSTOMER:SHOW", maker for blocks
+    std::string className;  // methods: upper case class name
     std::string methodName;  // methods: upper case method name
     std::uint32_t fileIndex = 0;
     std::uint32_t firstLine = 0;
     std::vector<std::uint32_t> code;
     std::vector<Value> consts;
-    std::vector<Proto*> children;  // blocks made by MakeBlock
-    std::vector<Symbol*> symbols;  // names of called functions, sent messages and memvars
+    std::vector<Proto*> children;       // blocks made by MakeBlock
+    std::vector<Symbol*> symbols;       // names of called functions, sent messages and memvars
     std::vector<SendCache> sendCaches;  // one per send site
     LineTable lines;
     std::vector<std::string> localNames;  // per slot, parameters first; "" for hidden slots
     std::vector<UpvalDesc> upvals;
     std::vector<StaticName> statics;  // visible statics: the routine's, then the file's
     std::uint32_t numParams = 0;
-    std::uint32_t numSlots = 0;  // parameters + locals + hidden temporaries
-    std::uint32_t maxStack = 0;  // expression stack depth above the slots
+    std::uint32_t numSlots = 0;     // parameters + locals + hidden temporaries
+    std::uint32_t maxStack = 0;     // expression stack depth above the slots
     std::int32_t staticsFlag = -1;  // index of this routine's "statics initialised" flag
     bool hasSelf = false;           // a method, or a block/expression made in one
     bool variadicOk = false;        // blocks and expressions ignore extra arguments

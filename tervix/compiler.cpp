@@ -48,7 +48,11 @@ class FunctionCompiler {
 public:
     FunctionCompiler(Runtime& rt, Diagnostics& diags, std::string file, Proto* proto,
                      FunctionCompiler* parent, const Proto* frozenParent)
-        : rt_(rt), diags_(diags), file_(std::move(file)), p_(proto), parent_(parent),
+        : rt_(rt),
+          diags_(diags),
+          file_(std::move(file)),
+          p_(proto),
+          parent_(parent),
           frozen_(frozenParent) {}
 
     Proto* proto() { return p_; }
@@ -98,7 +102,8 @@ public:
     // The body of an assignment expression: assigns parameter 0 to the target.
     void assignBody(const Expr& target) {
         const std::uint32_t valueSlot = addParam("");
-        assignTo(target, [&] { emit(Op::LoadLocal, valueSlot, 1); }, true);
+        assignTo(
+            target, [&] { emit(Op::LoadLocal, valueSlot, 1); }, true);
         emit(Op::Return, 0, -1);
     }
 
@@ -124,7 +129,8 @@ private:
     std::size_t here() const { return p_->code.size(); }
     void adjust(int delta) {
         depth_ += delta;
-        if (depth_ > static_cast<int>(p_->maxStack)) p_->maxStack = static_cast<std::uint32_t>(depth_);
+        if (depth_ > static_cast<int>(p_->maxStack))
+            p_->maxStack = static_cast<std::uint32_t>(depth_);
     }
     void emit(Op op, std::uint32_t a, int delta) {
         if (a > kMaxOperand) {
@@ -158,12 +164,14 @@ private:
     std::uint32_t constNumber(double d) {
         std::uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
-        auto [it, fresh] = numConsts_.try_emplace(bits, static_cast<std::uint32_t>(p_->consts.size()));
+        auto [it, fresh] =
+            numConsts_.try_emplace(bits, static_cast<std::uint32_t>(p_->consts.size()));
         if (fresh) p_->consts.push_back(Value::number(d));
         return it->second;
     }
     std::uint32_t constText(const std::string& s) {
-        auto [it, fresh] = textConsts_.try_emplace(s, static_cast<std::uint32_t>(p_->consts.size()));
+        auto [it, fresh] =
+            textConsts_.try_emplace(s, static_cast<std::uint32_t>(p_->consts.size()));
         if (fresh) p_->consts.push_back(rt_.makeText(s));
         return it->second;
     }
@@ -187,7 +195,8 @@ private:
 
     void pushNumber(double d) {
         if (d == std::floor(d) && std::fabs(d) < (1 << 23) && !(d == 0 && std::signbit(d)))
-            emit(Op::PushInt, static_cast<std::uint32_t>(static_cast<std::int32_t>(d)) & kMaxOperand, 1);
+            emit(Op::PushInt,
+                 static_cast<std::uint32_t>(static_cast<std::int32_t>(d)) & kMaxOperand, 1);
         else
             emit(Op::PushConst, constNumber(d), 1);
     }
@@ -246,7 +255,8 @@ private:
         emit(ops[v.kind], v.index, 1);
     }
     void store(const VarRef& v) {
-        static constexpr Op ops[] = {Op::StoreLocal, Op::StoreUpval, Op::StoreStatic, Op::StoreMemvar};
+        static constexpr Op ops[] = {Op::StoreLocal, Op::StoreUpval, Op::StoreStatic,
+                                     Op::StoreMemvar};
         emit(ops[v.kind], v.index, -1);
     }
 
@@ -315,23 +325,23 @@ private:
 bool cannotAssign(const Expr& e, int depth = 0) {
     if (depth > 64) return false;
     switch (e.kind) {
-    case ExprKind::Call:
-    case ExprKind::Send:
-    case ExprKind::Macro:
-    case ExprKind::Assign:
-    case ExprKind::PreIncrement:
-    case ExprKind::PreDecrement:
-    case ExprKind::PostIncrement:
-    case ExprKind::PostDecrement:
-    case ExprKind::AliasField:
-    case ExprKind::Handle:
-        return false;
-    case ExprKind::Block:
-        return true;  // making a block runs nothing
-    default:
-        for (const ExprPtr& a : e.args)
-            if (a && !cannotAssign(*a, depth + 1)) return false;
-        return true;
+        case ExprKind::Call:
+        case ExprKind::Send:
+        case ExprKind::Macro:
+        case ExprKind::Assign:
+        case ExprKind::PreIncrement:
+        case ExprKind::PreDecrement:
+        case ExprKind::PostIncrement:
+        case ExprKind::PostDecrement:
+        case ExprKind::AliasField:
+        case ExprKind::Handle:
+            return false;
+        case ExprKind::Block:
+            return true;  // making a block runs nothing
+        default:
+            for (const ExprPtr& a : e.args)
+                if (a && !cannotAssign(*a, depth + 1)) return false;
+            return true;
     }
 }
 
@@ -366,108 +376,109 @@ Op compoundOp(const std::string& op) {
 void FunctionCompiler::statement(const Stmt& s) {
     pos_ = s.pos;
     switch (s.kind) {
-    case StmtKind::Expression:
-        line(s.pos);
-        statementExpr(*static_cast<const ExpressionStmt&>(s).expr);
-        break;
-    case StmtKind::Local:
-    case StmtKind::Static:
-    case StmtKind::Private:
-    case StmtKind::Public:
-        line(s.pos);
-        declare(static_cast<const DeclareStmt&>(s));
-        break;
-    case StmtKind::If:
-    case StmtKind::DoCase: {
-        const auto& st = static_cast<const IfStmt&>(s);
-        std::vector<std::size_t> ends;
-        // ELSEIF and CASE lines are statements of their own for the hook.
-        if (s.kind == StmtKind::DoCase) line(s.pos);
-        for (const IfBranch& br : st.branches) {
-            line(s.kind == StmtKind::If && &br == &st.branches.front() ? s.pos : br.pos);
-            std::vector<std::size_t> next;
-            condJumpFalse(*br.cond, next);
-            body(br.body);
-            ends.push_back(emitJump(Op::Jump, 0));
-            for (std::size_t j : next) patch(j);
-        }
-        if (st.hasElse) body(st.elseBody);
-        for (std::size_t j : ends) patch(j);
-        break;
-    }
-    case StmtKind::DoWhile: {
-        const auto& st = static_cast<const WhileStmt&>(s);
-        const std::size_t top = here();
-        line(s.pos);
-        std::vector<std::size_t> exits;
-        condJumpFalse(*st.cond, exits);
-        loops_.push_back({});
-        loops_.back().seqDepth = seqDepth_;
-        body(st.body);
-        LoopInfo loop = std::move(loops_.back());
-        loops_.pop_back();
-        for (std::size_t j : loop.continues) patchTo(j, top);
-        emit(Op::Jump, static_cast<std::uint32_t>(top), 0);
-        for (std::size_t j : exits) patch(j);
-        for (std::size_t j : loop.exits) patch(j);
-        break;
-    }
-    case StmtKind::For:
-        forStmt(static_cast<const ForStmt&>(s));
-        break;
-    case StmtKind::ForEach:
-        forEachStmt(static_cast<const ForEachStmt&>(s));
-        break;
-    case StmtKind::Exit:
-    case StmtKind::Loop:
-        line(s.pos);
-        if (loops_.empty()) {
-            error(s.pos, s.kind == StmtKind::Exit ? "EXIT outside a loop" : "LOOP outside a loop");
+        case StmtKind::Expression:
+            line(s.pos);
+            statementExpr(*static_cast<const ExpressionStmt&>(s).expr);
+            break;
+        case StmtKind::Local:
+        case StmtKind::Static:
+        case StmtKind::Private:
+        case StmtKind::Public:
+            line(s.pos);
+            declare(static_cast<const DeclareStmt&>(s));
+            break;
+        case StmtKind::If:
+        case StmtKind::DoCase: {
+            const auto& st = static_cast<const IfStmt&>(s);
+            std::vector<std::size_t> ends;
+            // ELSEIF and CASE lines are statements of their own for the hook.
+            if (s.kind == StmtKind::DoCase) line(s.pos);
+            for (const IfBranch& br : st.branches) {
+                line(s.kind == StmtKind::If && &br == &st.branches.front() ? s.pos : br.pos);
+                std::vector<std::size_t> next;
+                condJumpFalse(*br.cond, next);
+                body(br.body);
+                ends.push_back(emitJump(Op::Jump, 0));
+                for (std::size_t j : next) patch(j);
+            }
+            if (st.hasElse) body(st.elseBody);
+            for (std::size_t j : ends) patch(j);
             break;
         }
-        leaveSequences(loops_.back().seqDepth);
-        (s.kind == StmtKind::Exit ? loops_.back().exits : loops_.back().continues)
-            .push_back(emitJump(Op::Jump, 0));
-        break;
-    case StmtKind::Return: {
-        line(s.pos);
-        const auto& st = static_cast<const ReturnStmt&>(s);
-        if (st.value) {
-            expr(*st.value);
-            emit(Op::Return, 0, -1);
-        } else {
-            emit(Op::ReturnNil, 0, 0);
-        }
-        break;
-    }
-    case StmtKind::Quit:
-        line(s.pos);
-        emit(Op::Quit, 0, 0);
-        break;
-    case StmtKind::Print: {
-        line(s.pos);
-        const auto& st = static_cast<const PrintStmt&>(s);
-        for (const ExprPtr& v : st.values) exprOrNil(v.get());
-        const auto n = static_cast<std::uint32_t>(st.values.size());
-        if (n >= (1u << 23)) {
-            error(s.pos, "too many values");
+        case StmtKind::DoWhile: {
+            const auto& st = static_cast<const WhileStmt&>(s);
+            const std::size_t top = here();
+            line(s.pos);
+            std::vector<std::size_t> exits;
+            condJumpFalse(*st.cond, exits);
+            loops_.push_back({});
+            loops_.back().seqDepth = seqDepth_;
+            body(st.body);
+            LoopInfo loop = std::move(loops_.back());
+            loops_.pop_back();
+            for (std::size_t j : loop.continues) patchTo(j, top);
+            emit(Op::Jump, static_cast<std::uint32_t>(top), 0);
+            for (std::size_t j : exits) patch(j);
+            for (std::size_t j : loop.exits) patch(j);
             break;
         }
-        emit(Op::Print, n | (st.newline ? 1u << 23 : 0u), -static_cast<int>(n));
-        break;
-    }
-    case StmtKind::Sequence:
-        sequence(static_cast<const SequenceStmt&>(s));
-        break;
-    case StmtKind::Use:
-    case StmtKind::Select:
-    case StmtKind::Replace:
-    case StmtKind::AppendBlank:
-    case StmtKind::Delete:
-    case StmtKind::Recall:
-    case StmtKind::CloseAll:
-        workAreaStatement(s);
-        break;
+        case StmtKind::For:
+            forStmt(static_cast<const ForStmt&>(s));
+            break;
+        case StmtKind::ForEach:
+            forEachStmt(static_cast<const ForEachStmt&>(s));
+            break;
+        case StmtKind::Exit:
+        case StmtKind::Loop:
+            line(s.pos);
+            if (loops_.empty()) {
+                error(s.pos,
+                      s.kind == StmtKind::Exit ? "EXIT outside a loop" : "LOOP outside a loop");
+                break;
+            }
+            leaveSequences(loops_.back().seqDepth);
+            (s.kind == StmtKind::Exit ? loops_.back().exits : loops_.back().continues)
+                .push_back(emitJump(Op::Jump, 0));
+            break;
+        case StmtKind::Return: {
+            line(s.pos);
+            const auto& st = static_cast<const ReturnStmt&>(s);
+            if (st.value) {
+                expr(*st.value);
+                emit(Op::Return, 0, -1);
+            } else {
+                emit(Op::ReturnNil, 0, 0);
+            }
+            break;
+        }
+        case StmtKind::Quit:
+            line(s.pos);
+            emit(Op::Quit, 0, 0);
+            break;
+        case StmtKind::Print: {
+            line(s.pos);
+            const auto& st = static_cast<const PrintStmt&>(s);
+            for (const ExprPtr& v : st.values) exprOrNil(v.get());
+            const auto n = static_cast<std::uint32_t>(st.values.size());
+            if (n >= (1u << 23)) {
+                error(s.pos, "too many values");
+                break;
+            }
+            emit(Op::Print, n | (st.newline ? 1u << 23 : 0u), -static_cast<int>(n));
+            break;
+        }
+        case StmtKind::Sequence:
+            sequence(static_cast<const SequenceStmt&>(s));
+            break;
+        case StmtKind::Use:
+        case StmtKind::Select:
+        case StmtKind::Replace:
+        case StmtKind::AppendBlank:
+        case StmtKind::Delete:
+        case StmtKind::Recall:
+        case StmtKind::CloseAll:
+            workAreaStatement(s);
+            break;
     }
 }
 
@@ -483,48 +494,49 @@ void FunctionCompiler::workAreaStatement(const Stmt& s) {
         emit(Op::Pop, 0, -1);
     };
     switch (s.kind) {
-    case StmtKind::Use: {
-        const auto& u = static_cast<const UseStmt&>(s);
-        if (!u.file) {
-            callOf("DBCLOSEAREA", 0);
+        case StmtKind::Use: {
+            const auto& u = static_cast<const UseStmt&>(s);
+            if (!u.file) {
+                callOf("DBCLOSEAREA", 0);
+                break;
+            }
+            emit(u.isNew ? Op::PushTrue : Op::PushFalse, 0, 1);
+            emit(Op::PushNil, 0, 1);
+            expr(*u.file);
+            exprOrNil(u.alias.get());
+            emit(Op::PushNil, 0, 1);
+            emit(u.readOnly ? Op::PushTrue : Op::PushFalse, 0, 1);
+            callOf("DBUSEAREA", 6);
             break;
         }
-        emit(u.isNew ? Op::PushTrue : Op::PushFalse, 0, 1);
-        emit(Op::PushNil, 0, 1);
-        expr(*u.file);
-        exprOrNil(u.alias.get());
-        emit(Op::PushNil, 0, 1);
-        emit(u.readOnly ? Op::PushTrue : Op::PushFalse, 0, 1);
-        callOf("DBUSEAREA", 6);
-        break;
-    }
-    case StmtKind::Select:
-        exprOrNil(static_cast<const SelectStmt&>(s).area.get());
-        callOf("DBSELECTAREA", 1);
-        break;
-    case StmtKind::Replace:
-        for (const auto& a : static_cast<const ReplaceStmt&>(s).assignments) {
-            if (a.field && a.field->kind == ExprKind::AliasField) {
-                assignTo(*a.field, [&] { exprOrNil(a.value.get()); }, false);
-                continue;
+        case StmtKind::Select:
+            exprOrNil(static_cast<const SelectStmt&>(s).area.get());
+            callOf("DBSELECTAREA", 1);
+            break;
+        case StmtKind::Replace:
+            for (const auto& a : static_cast<const ReplaceStmt&>(s).assignments) {
+                if (a.field && a.field->kind == ExprKind::AliasField) {
+                    assignTo(
+                        *a.field, [&] { exprOrNil(a.value.get()); }, false);
+                    continue;
+                }
+                emit(Op::PushConst, constText(a.field ? a.field->text : std::string()), 1);
+                exprOrNil(a.value.get());
+                callOf("FIELDPUT", 2);
             }
-            emit(Op::PushConst, constText(a.field ? a.field->text : std::string()), 1);
-            exprOrNil(a.value.get());
-            callOf("FIELDPUT", 2);
-        }
-        break;
-    case StmtKind::AppendBlank:
-        callOf("DBAPPEND", 0);
-        break;
-    case StmtKind::Delete:
-        callOf("DBDELETE", 0);
-        break;
-    case StmtKind::Recall:
-        callOf("DBRECALL", 0);
-        break;
-    default:
-        callOf("DBCLOSEALL", 0);
-        break;
+            break;
+        case StmtKind::AppendBlank:
+            callOf("DBAPPEND", 0);
+            break;
+        case StmtKind::Delete:
+            callOf("DBDELETE", 0);
+            break;
+        case StmtKind::Recall:
+            callOf("DBRECALL", 0);
+            break;
+        default:
+            callOf("DBCLOSEALL", 0);
+            break;
     }
 }
 
@@ -555,56 +567,56 @@ void FunctionCompiler::condJumpFalse(const Expr& cond, std::vector<std::size_t>&
 
 void FunctionCompiler::declare(const DeclareStmt& d) {
     switch (d.kind) {
-    case StmtKind::Local:
-        for (const Declarator& v : d.vars) {
-            const std::string key = upperCase(v.name);
-            std::uint32_t slot;
-            // A name declared twice in one routine is one variable.
-            const int old = findLocal(key);
-            if (old >= 0 && static_cast<std::uint32_t>(old) >= p_->numParams) {
-                slot = static_cast<std::uint32_t>(old);
-            } else {
-                slot = newSlot(v.name);
-                locals_.push_back({key, slot});
+        case StmtKind::Local:
+            for (const Declarator& v : d.vars) {
+                const std::string key = upperCase(v.name);
+                std::uint32_t slot;
+                // A name declared twice in one routine is one variable.
+                const int old = findLocal(key);
+                if (old >= 0 && static_cast<std::uint32_t>(old) >= p_->numParams) {
+                    slot = static_cast<std::uint32_t>(old);
+                } else {
+                    slot = newSlot(v.name);
+                    locals_.push_back({key, slot});
+                }
+                if (v.init) {
+                    expr(*v.init);
+                    emit(Op::StoreLocal, slot, -1);
+                }
             }
-            if (v.init) {
-                expr(*v.init);
-                emit(Op::StoreLocal, slot, -1);
+            break;
+        case StmtKind::Static: {
+            // Initialised once, at the routine's first pass over the declaration.
+            std::vector<std::pair<std::uint32_t, const Expr*>> inits;
+            for (const Declarator& v : d.vars) {
+                const auto index = static_cast<std::uint32_t>(rt_.statics.size());
+                rt_.statics.push_back(rt_.makeCell());
+                p_->statics.push_back({v.name, index, false});
+                if (v.init) inits.emplace_back(index, v.init.get());
             }
-        }
-        break;
-    case StmtKind::Static: {
-        // Initialised once, at the routine's first pass over the declaration.
-        std::vector<std::pair<std::uint32_t, const Expr*>> inits;
-        for (const Declarator& v : d.vars) {
-            const auto index = static_cast<std::uint32_t>(rt_.statics.size());
-            rt_.statics.push_back(rt_.makeCell());
-            p_->statics.push_back({v.name, index, false});
-            if (v.init) inits.emplace_back(index, v.init.get());
-        }
-        if (!inits.empty()) {
-            const auto flag = static_cast<std::uint32_t>(rt_.staticsDone.size());
-            rt_.staticsDone.push_back(0);
-            const std::size_t skip = emitJump(Op::StaticsOnce, 0);
-            word(flag);
-            for (auto& [index, init] : inits) {
-                expr(*init);
-                emit(Op::StoreStatic, index, -1);
+            if (!inits.empty()) {
+                const auto flag = static_cast<std::uint32_t>(rt_.staticsDone.size());
+                rt_.staticsDone.push_back(0);
+                const std::size_t skip = emitJump(Op::StaticsOnce, 0);
+                word(flag);
+                for (auto& [index, init] : inits) {
+                    expr(*init);
+                    emit(Op::StoreStatic, index, -1);
+                }
+                patch(skip);
             }
-            patch(skip);
+            break;
         }
-        break;
-    }
-    case StmtKind::Private:
-    case StmtKind::Public:
-        for (const Declarator& v : d.vars) {
-            exprOrNil(v.init.get());
-            emit(d.kind == StmtKind::Private ? Op::DeclPrivate : Op::DeclPublic,
-                 symbol(upperCase(v.name)), -1);
-        }
-        break;
-    default:
-        break;
+        case StmtKind::Private:
+        case StmtKind::Public:
+            for (const Declarator& v : d.vars) {
+                exprOrNil(v.init.get());
+                emit(d.kind == StmtKind::Private ? Op::DeclPrivate : Op::DeclPublic,
+                     symbol(upperCase(v.name)), -1);
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -711,53 +723,53 @@ void FunctionCompiler::sequence(const SequenceStmt& s) {
 template <class ValueFn>
 void FunctionCompiler::assignTo(const Expr& target, ValueFn&& value, bool keep) {
     switch (target.kind) {
-    case ExprKind::Name: {
-        const VarRef v = resolve(target.text);
-        value();
-        if (keep) emit(Op::Dup, 0, 1);
-        store(v);
-        return;
-    }
-    case ExprKind::Index:
-        expr(*target.args[0]);
-        expr(*target.args[1]);
-        value();
-        emit(Op::StoreIndex, 0, -2);
-        break;
-    case ExprKind::Send:
-        expr(*target.args[0]);
-        value();
-        emit(Op::SendSet, 0, -1);
-        word(sendWord(upperCase(target.text)));
-        break;
-    case ExprKind::Macro:
-        hasMacro_ = true;
-        if (target.args.empty())
-            load(resolve(target.text));
-        else
+        case ExprKind::Name: {
+            const VarRef v = resolve(target.text);
+            value();
+            if (keep) emit(Op::Dup, 0, 1);
+            store(v);
+            return;
+        }
+        case ExprKind::Index:
             expr(*target.args[0]);
-        value();
-        emit(Op::MacroStore, 0, -1);
-        break;
-    case ExprKind::Handle:
-        value();
-        if (keep) emit(Op::Dup, 0, 1);
-        emit(Op::StoreHandle, constNumber(target.number), -1);
-        return;
-    case ExprKind::AliasField:
-        if (!target.args.empty() && target.args[0])
+            expr(*target.args[1]);
+            value();
+            emit(Op::StoreIndex, 0, -2);
+            break;
+        case ExprKind::Send:
             expr(*target.args[0]);
-        else
-            emit(Op::PushConst, constText(target.text), 1);
-        value();
-        emit(Op::StoreField, 0, -1);
-        word(constText(target.name));
-        break;
-    default:
-        error(target.pos, "cannot assign to this expression");
-        value();
-        if (!keep) emit(Op::Pop, 0, -1);
-        return;
+            value();
+            emit(Op::SendSet, 0, -1);
+            word(sendWord(upperCase(target.text)));
+            break;
+        case ExprKind::Macro:
+            hasMacro_ = true;
+            if (target.args.empty())
+                load(resolve(target.text));
+            else
+                expr(*target.args[0]);
+            value();
+            emit(Op::MacroStore, 0, -1);
+            break;
+        case ExprKind::Handle:
+            value();
+            if (keep) emit(Op::Dup, 0, 1);
+            emit(Op::StoreHandle, constNumber(target.number), -1);
+            return;
+        case ExprKind::AliasField:
+            if (!target.args.empty() && target.args[0])
+                expr(*target.args[0]);
+            else
+                emit(Op::PushConst, constText(target.text), 1);
+            value();
+            emit(Op::StoreField, 0, -1);
+            word(constText(target.name));
+            break;
+        default:
+            error(target.pos, "cannot assign to this expression");
+            value();
+            if (!keep) emit(Op::Pop, 0, -1);
+            return;
     }
     if (!keep) emit(Op::Pop, 0, -1);
 }
@@ -772,41 +784,42 @@ void FunctionCompiler::compound(const Expr& target, Op op, const Expr* value, bo
         emit(op, 0, -1);
     };
     switch (target.kind) {
-    case ExprKind::Name: {
-        const VarRef v = resolve(target.text);
-        if (!keep && !value && v.kind == VarRef::Local) {
-            emit(op == Op::Add ? Op::IncLocal : Op::DecLocal, v.index, 0);
-            return;
-        }
-        // `local += value` in place when computing the value cannot change the local.
-        if (!keep && value && op == Op::Add && v.kind == VarRef::Local && cannotAssign(*value)) {
-            expr(*value);
-            emit(Op::AddToLocal, v.index, -1);
-            return;
-        }
-        load(v);
-        if (postfix) {
-            if (keep) emit(Op::Dup, 0, 1);
+        case ExprKind::Name: {
+            const VarRef v = resolve(target.text);
+            if (!keep && !value && v.kind == VarRef::Local) {
+                emit(op == Op::Add ? Op::IncLocal : Op::DecLocal, v.index, 0);
+                return;
+            }
+            // `local += value` in place when computing the value cannot change the local.
+            if (!keep && value && op == Op::Add && v.kind == VarRef::Local &&
+                cannotAssign(*value)) {
+                expr(*value);
+                emit(Op::AddToLocal, v.index, -1);
+                return;
+            }
+            load(v);
+            if (postfix) {
+                if (keep) emit(Op::Dup, 0, 1);
+                operand();
+                store(v);
+                return;
+            }
             operand();
+            if (keep) emit(Op::Dup, 0, 1);
             store(v);
             return;
         }
-        operand();
-        if (keep) emit(Op::Dup, 0, 1);
-        store(v);
-        return;
-    }
-    case ExprKind::Index:
-    case ExprKind::Send:
-    case ExprKind::Macro:
-    case ExprKind::Handle:
-    case ExprKind::AliasField:
-        break;
-    default:
-        error(target.pos, "cannot assign to this expression");
-        emit(Op::PushNil, 0, 1);
-        if (!keep) emit(Op::Pop, 0, -1);
-        return;
+        case ExprKind::Index:
+        case ExprKind::Send:
+        case ExprKind::Macro:
+        case ExprKind::Handle:
+        case ExprKind::AliasField:
+            break;
+        default:
+            error(target.pos, "cannot assign to this expression");
+            emit(Op::PushNil, 0, 1);
+            if (!keep) emit(Op::Pop, 0, -1);
+            return;
     }
     // The old value is kept in a hidden slot for the postfix forms.
     const std::uint32_t old = postfix && keep ? newSlot("") : 0;
@@ -818,62 +831,62 @@ void FunctionCompiler::compound(const Expr& target, Op op, const Expr* value, bo
         operand();
     };
     switch (target.kind) {
-    case ExprKind::Index:
-        expr(*target.args[0]);
-        expr(*target.args[1]);
-        emit(Op::Dup2, 0, 2);
-        emit(Op::Index, 0, -1);
-        withOld();
-        emit(Op::StoreIndex, 0, -2);
-        break;
-    case ExprKind::Send: {
-        expr(*target.args[0]);
-        emit(Op::Dup, 0, 1);
-        const std::string name = upperCase(target.text);
-        emit(Op::Send, 0, 0);
-        word(sendWord(name));
-        withOld();
-        emit(Op::SendSet, 0, -1);
-        word(sendWord(name));
-        break;
-    }
-    case ExprKind::Macro:
-        hasMacro_ = true;
-        if (target.args.empty())
-            load(resolve(target.text));
-        else
+        case ExprKind::Index:
             expr(*target.args[0]);
-        emit(Op::Dup, 0, 1);
-        emit(Op::MacroLoad, 0, 0);
-        withOld();
-        emit(Op::MacroStore, 0, -1);
-        break;
-    case ExprKind::Handle: {
-        const std::uint32_t h = constNumber(target.number);
-        emit(Op::LoadHandle, h, 1);
-        withOld();
-        emit(Op::Dup, 0, 1);
-        emit(Op::StoreHandle, h, -1);
-        break;
-    }
-    case ExprKind::AliasField: {
-        auto alias = [&] {
-            if (!target.args.empty() && target.args[0])
-                expr(*target.args[0]);
+            expr(*target.args[1]);
+            emit(Op::Dup2, 0, 2);
+            emit(Op::Index, 0, -1);
+            withOld();
+            emit(Op::StoreIndex, 0, -2);
+            break;
+        case ExprKind::Send: {
+            expr(*target.args[0]);
+            emit(Op::Dup, 0, 1);
+            const std::string name = upperCase(target.text);
+            emit(Op::Send, 0, 0);
+            word(sendWord(name));
+            withOld();
+            emit(Op::SendSet, 0, -1);
+            word(sendWord(name));
+            break;
+        }
+        case ExprKind::Macro:
+            hasMacro_ = true;
+            if (target.args.empty())
+                load(resolve(target.text));
             else
-                emit(Op::PushConst, constText(target.text), 1);
-        };
-        alias();
-        alias();
-        emit(Op::LoadField, 0, 0);
-        word(constText(target.name));
-        withOld();
-        emit(Op::StoreField, 0, -1);
-        word(constText(target.name));
-        break;
-    }
-    default:
-        break;
+                expr(*target.args[0]);
+            emit(Op::Dup, 0, 1);
+            emit(Op::MacroLoad, 0, 0);
+            withOld();
+            emit(Op::MacroStore, 0, -1);
+            break;
+        case ExprKind::Handle: {
+            const std::uint32_t h = constNumber(target.number);
+            emit(Op::LoadHandle, h, 1);
+            withOld();
+            emit(Op::Dup, 0, 1);
+            emit(Op::StoreHandle, h, -1);
+            break;
+        }
+        case ExprKind::AliasField: {
+            auto alias = [&] {
+                if (!target.args.empty() && target.args[0])
+                    expr(*target.args[0]);
+                else
+                    emit(Op::PushConst, constText(target.text), 1);
+            };
+            alias();
+            alias();
+            emit(Op::LoadField, 0, 0);
+            word(constText(target.name));
+            withOld();
+            emit(Op::StoreField, 0, -1);
+            word(constText(target.name));
+            break;
+        }
+        default:
+            break;
     }
     if (postfix && keep) {
         emit(Op::Pop, 0, -1);
@@ -885,24 +898,25 @@ void FunctionCompiler::compound(const Expr& target, Op op, const Expr* value, bo
 
 void FunctionCompiler::statementExpr(const Expr& e) {
     switch (e.kind) {
-    case ExprKind::Assign:
-        if (e.op == ":=") {
-            assignTo(*e.args[0], [&] { expr(*e.args[1]); }, false);
-        } else {
-            compound(*e.args[0], compoundOp(e.op), e.args[1].get(), false, false);
-        }
-        return;
-    case ExprKind::PreIncrement:
-    case ExprKind::PostIncrement:
-        compound(*e.args[0], Op::Add, nullptr, false, false);
-        return;
-    case ExprKind::PreDecrement:
-    case ExprKind::PostDecrement:
-        compound(*e.args[0], Op::Sub, nullptr, false, false);
-        return;
-    default:
-        expr(e);
-        emit(Op::Pop, 0, -1);
+        case ExprKind::Assign:
+            if (e.op == ":=") {
+                assignTo(
+                    *e.args[0], [&] { expr(*e.args[1]); }, false);
+            } else {
+                compound(*e.args[0], compoundOp(e.op), e.args[1].get(), false, false);
+            }
+            return;
+        case ExprKind::PreIncrement:
+        case ExprKind::PostIncrement:
+            compound(*e.args[0], Op::Add, nullptr, false, false);
+            return;
+        case ExprKind::PreDecrement:
+        case ExprKind::PostDecrement:
+            compound(*e.args[0], Op::Sub, nullptr, false, false);
+            return;
+        default:
+            expr(e);
+            emit(Op::Pop, 0, -1);
     }
 }
 
@@ -994,100 +1008,101 @@ void FunctionCompiler::expr(const Expr& e) {
         return;
     }
     switch (e.kind) {
-    case ExprKind::Nil:
-        emit(Op::PushNil, 0, 1);
-        break;
-    case ExprKind::Logical:
-        emit(e.flag ? Op::PushTrue : Op::PushFalse, 0, 1);
-        break;
-    case ExprKind::Number:
-        pushNumber(e.number);
-        break;
-    case ExprKind::Text:
-        emit(Op::PushConst, constText(e.text), 1);
-        break;
-    case ExprKind::ArrayLit:
-        for (const ExprPtr& a : e.args) exprOrNil(a.get());
-        emit(Op::MakeArray, static_cast<std::uint32_t>(e.args.size()),
-             1 - static_cast<int>(e.args.size()));
-        break;
-    case ExprKind::Block:
-        block(e);
-        break;
-    case ExprKind::Name:
-        load(resolve(e.text));
-        break;
-    case ExprKind::Handle:
-        emit(Op::LoadHandle, constNumber(e.number), 1);
-        break;
-    case ExprKind::Self:
-        emit(Op::LoadSelf, 0, 1);
-        break;
-    case ExprKind::ByRef:
-        error(e.pos, "@ passes a variable by reference only as an argument");
-        emit(Op::PushNil, 0, 1);
-        break;
-    case ExprKind::Unary:
-        expr(*e.args[0]);
-        emit(e.op == "-" ? Op::Neg : e.op == "+" ? Op::Plus : Op::Not, 0, 0);
-        break;
-    case ExprKind::Binary:
-        binary(e);
-        break;
-    case ExprKind::And:
-    case ExprKind::Or: {
-        expr(*e.args[0]);
-        const std::size_t j = emitJump(e.kind == ExprKind::And ? Op::AndJump : Op::OrJump, -1);
-        expr(*e.args[1]);
-        emit(Op::CheckLogical, 0, 0);
-        patch(j);
-        break;
-    }
-    case ExprKind::Assign:
-        if (e.op == ":=")
-            assignTo(*e.args[0], [&] { expr(*e.args[1]); }, true);
-        else
-            compound(*e.args[0], compoundOp(e.op), e.args[1].get(), true, false);
-        break;
-    case ExprKind::PreIncrement:
-        compound(*e.args[0], Op::Add, nullptr, true, false);
-        break;
-    case ExprKind::PreDecrement:
-        compound(*e.args[0], Op::Sub, nullptr, true, false);
-        break;
-    case ExprKind::PostIncrement:
-        compound(*e.args[0], Op::Add, nullptr, true, true);
-        break;
-    case ExprKind::PostDecrement:
-        compound(*e.args[0], Op::Sub, nullptr, true, true);
-        break;
-    case ExprKind::Call:
-        call(e);
-        break;
-    case ExprKind::Index:
-        expr(*e.args[0]);
-        expr(*e.args[1]);
-        emit(Op::Index, 0, -1);
-        break;
-    case ExprKind::Send:
-        send(e);
-        break;
-    case ExprKind::AliasField:
-        if (!e.args.empty() && e.args[0])
-            expr(*e.args[0]);
-        else
+        case ExprKind::Nil:
+            emit(Op::PushNil, 0, 1);
+            break;
+        case ExprKind::Logical:
+            emit(e.flag ? Op::PushTrue : Op::PushFalse, 0, 1);
+            break;
+        case ExprKind::Number:
+            pushNumber(e.number);
+            break;
+        case ExprKind::Text:
             emit(Op::PushConst, constText(e.text), 1);
-        emit(Op::LoadField, 0, 0);
-        word(constText(e.name));
-        break;
-    case ExprKind::Macro:
-        hasMacro_ = true;
-        if (e.args.empty())
+            break;
+        case ExprKind::ArrayLit:
+            for (const ExprPtr& a : e.args) exprOrNil(a.get());
+            emit(Op::MakeArray, static_cast<std::uint32_t>(e.args.size()),
+                 1 - static_cast<int>(e.args.size()));
+            break;
+        case ExprKind::Block:
+            block(e);
+            break;
+        case ExprKind::Name:
             load(resolve(e.text));
-        else
+            break;
+        case ExprKind::Handle:
+            emit(Op::LoadHandle, constNumber(e.number), 1);
+            break;
+        case ExprKind::Self:
+            emit(Op::LoadSelf, 0, 1);
+            break;
+        case ExprKind::ByRef:
+            error(e.pos, "@ passes a variable by reference only as an argument");
+            emit(Op::PushNil, 0, 1);
+            break;
+        case ExprKind::Unary:
             expr(*e.args[0]);
-        emit(Op::MacroLoad, 0, 0);
-        break;
+            emit(e.op == "-" ? Op::Neg : e.op == "+" ? Op::Plus : Op::Not, 0, 0);
+            break;
+        case ExprKind::Binary:
+            binary(e);
+            break;
+        case ExprKind::And:
+        case ExprKind::Or: {
+            expr(*e.args[0]);
+            const std::size_t j = emitJump(e.kind == ExprKind::And ? Op::AndJump : Op::OrJump, -1);
+            expr(*e.args[1]);
+            emit(Op::CheckLogical, 0, 0);
+            patch(j);
+            break;
+        }
+        case ExprKind::Assign:
+            if (e.op == ":=")
+                assignTo(
+                    *e.args[0], [&] { expr(*e.args[1]); }, true);
+            else
+                compound(*e.args[0], compoundOp(e.op), e.args[1].get(), true, false);
+            break;
+        case ExprKind::PreIncrement:
+            compound(*e.args[0], Op::Add, nullptr, true, false);
+            break;
+        case ExprKind::PreDecrement:
+            compound(*e.args[0], Op::Sub, nullptr, true, false);
+            break;
+        case ExprKind::PostIncrement:
+            compound(*e.args[0], Op::Add, nullptr, true, true);
+            break;
+        case ExprKind::PostDecrement:
+            compound(*e.args[0], Op::Sub, nullptr, true, true);
+            break;
+        case ExprKind::Call:
+            call(e);
+            break;
+        case ExprKind::Index:
+            expr(*e.args[0]);
+            expr(*e.args[1]);
+            emit(Op::Index, 0, -1);
+            break;
+        case ExprKind::Send:
+            send(e);
+            break;
+        case ExprKind::AliasField:
+            if (!e.args.empty() && e.args[0])
+                expr(*e.args[0]);
+            else
+                emit(Op::PushConst, constText(e.text), 1);
+            emit(Op::LoadField, 0, 0);
+            word(constText(e.name));
+            break;
+        case ExprKind::Macro:
+            hasMacro_ = true;
+            if (e.args.empty())
+                load(resolve(e.text));
+            else
+                expr(*e.args[0]);
+            emit(Op::MacroLoad, 0, 0);
+            break;
     }
     --nesting_;
 }
@@ -1096,29 +1111,29 @@ void FunctionCompiler::expr(const Expr& e) {
 
 std::string routineName(const Routine& r) {
     switch (r.kind) {
-    case RoutineKind::InitProcedure:
-        return "@@INIT_" + upperCase(r.name);
-    case RoutineKind::ExitProcedure:
-        return "@@EXIT_" + upperCase(r.name);
-    case RoutineKind::Method:
-        return upperCase(r.className) + ":" + upperCase(r.name);
-    default:
-        return upperCase(r.name);
+        case RoutineKind::InitProcedure:
+            return "@@INIT_" + upperCase(r.name);
+        case RoutineKind::ExitProcedure:
+            return "@@EXIT_" + upperCase(r.name);
+        case RoutineKind::Method:
+            return upperCase(r.className) + ":" + upperCase(r.name);
+        default:
+            return upperCase(r.name);
     }
 }
 
 ProtoKind protoKind(RoutineKind k) {
     switch (k) {
-    case RoutineKind::Procedure:
-        return ProtoKind::Procedure;
-    case RoutineKind::Function:
-        return ProtoKind::Function;
-    case RoutineKind::InitProcedure:
-        return ProtoKind::InitProcedure;
-    case RoutineKind::ExitProcedure:
-        return ProtoKind::ExitProcedure;
-    case RoutineKind::Method:
-        return ProtoKind::Method;
+        case RoutineKind::Procedure:
+            return ProtoKind::Procedure;
+        case RoutineKind::Function:
+            return ProtoKind::Function;
+        case RoutineKind::InitProcedure:
+            return ProtoKind::InitProcedure;
+        case RoutineKind::ExitProcedure:
+            return ProtoKind::ExitProcedure;
+        case RoutineKind::Method:
+            return ProtoKind::Method;
     }
     return ProtoKind::Procedure;
 }
@@ -1139,7 +1154,8 @@ private:
     void declareClasses(const std::vector<SourceFile*>& files);
     bool buildLineage(ClassInfo* c, std::vector<ClassInfo*>& path);
     void buildMembers(ClassInfo* c);
-    Proto* compileRoutine(const Routine& r, std::uint32_t file, const std::vector<StaticName>& statics);
+    Proto* compileRoutine(const Routine& r, std::uint32_t file,
+                          const std::vector<StaticName>& statics);
 
     Runtime& rt_;
     std::vector<Diagnostic>& diags_;
@@ -1175,7 +1191,8 @@ void ProgramCompiler::declareClasses(const std::vector<SourceFile*>& files) {
         for (const std::string& super : cs.decl->superClasses) {
             auto it = byName.find(upperCase(super));
             if (it == byName.end()) {
-                d_.add(files[cs.file]->path, cs.decl->pos, "unknown super class " + upperCase(super));
+                d_.add(files[cs.file]->path, cs.decl->pos,
+                       "unknown super class " + upperCase(super));
                 continue;
             }
             cs.info->supers.push_back(it->second);
@@ -1315,30 +1332,30 @@ void ProgramCompiler::compile(const std::vector<SourceFile*>& files) {
             if (releaseBodies_) Body().swap(r.body);
             const std::string name = routineName(r);
             switch (r.kind) {
-            case RoutineKind::InitProcedure:
-                rt_.initProcs.push_back(p);
-                break;
-            case RoutineKind::ExitProcedure:
-                rt_.exitProcs.push_back(p);
-                break;
-            case RoutineKind::Method: {
-                if (methodBodies_.count(name)) {
-                    d_.add(src.path, r.pos, "method " + name + " has two bodies");
+                case RoutineKind::InitProcedure:
+                    rt_.initProcs.push_back(p);
+                    break;
+                case RoutineKind::ExitProcedure:
+                    rt_.exitProcs.push_back(p);
+                    break;
+                case RoutineKind::Method: {
+                    if (methodBodies_.count(name)) {
+                        d_.add(src.path, r.pos, "method " + name + " has two bodies");
+                        break;
+                    }
+                    methodBodies_[name] = p;
                     break;
                 }
-                methodBodies_[name] = p;
-                break;
-            }
-            default: {
-                if (!routineNames.insert(name).second) {
-                    d_.add(src.path, r.pos, "routine " + name + " is declared twice");
+                default: {
+                    if (!routineNames.insert(name).second) {
+                        d_.add(src.path, r.pos, "routine " + name + " is declared twice");
+                        break;
+                    }
+                    Symbol* s = rt_.intern(name);
+                    s->routine = p;
+                    if (!rt_.entry) rt_.entry = p;
                     break;
                 }
-                Symbol* s = rt_.intern(name);
-                s->routine = p;
-                if (!rt_.entry) rt_.entry = p;
-                break;
-            }
             }
         }
         // Instance variable initialisers of this file's classes, run by `new`.
@@ -1376,7 +1393,8 @@ void ProgramCompiler::compile(const std::vector<SourceFile*>& files) {
     for (std::uint32_t f = 0; f < files.size(); ++f)
         for (const Routine& r : files[f]->routines)
             if (r.kind == RoutineKind::Method && !declared.count(routineName(r)))
-                d_.add(files[f]->path, r.pos, "method " + routineName(r) + " is not declared in its class");
+                d_.add(files[f]->path, r.pos,
+                       "method " + routineName(r) + " is not declared in its class");
     for (ClassSource& cs : classes_) {
         buildMembers(cs.info);
         Symbol* s = rt_.intern(cs.info->name);

@@ -164,48 +164,49 @@ void appendArray(Runtime& rt, ArrayObj* a, std::string& out, std::vector<const v
 void appendDisplay(Runtime& rt, const Value& v, std::string& out, std::vector<const void*>& path,
                    bool nested) {
     switch (v.type) {
-    case Type::Nil:
-        out += "NIL";
-        break;
-    case Type::Logical:
-        out += v.asLogical() ? ".T." : ".F.";
-        break;
-    case Type::Number:
-        out += numberText(v.asNumber());
-        break;
-    case Type::Date: {
-        const Value& fmt = rt.settings[kSetDateFormat];
-        const Value& century = rt.settings[kSetCentury];
-        out += formatDate(v.asDate(), fmt.isText() ? std::string(fmt.text()) : "yyyy-mm-dd",
-                          !century.isLogical() || century.asLogical());
-        break;
-    }
-    case Type::Text:
-        if (nested) {
-            out += '"';
-            out += v.text();
-            out += '"';
-        } else {
-            out += v.text();
+        case Type::Nil:
+            out += "NIL";
+            break;
+        case Type::Logical:
+            out += v.asLogical() ? ".T." : ".F.";
+            break;
+        case Type::Number:
+            out += numberText(v.asNumber());
+            break;
+        case Type::Date: {
+            const Value& fmt = rt.settings[kSetDateFormat];
+            const Value& century = rt.settings[kSetCentury];
+            out += formatDate(v.asDate(), fmt.isText() ? std::string(fmt.text()) : "yyyy-mm-dd",
+                              !century.isLogical() || century.asLogical());
+            break;
         }
-        break;
-    case Type::Array:
-        appendArray(rt, v.asArray(), out, path);
-        break;
-    case Type::Object: {
-        const ClassInfo* c = v.aux ? rt.classes[v.aux - 1].get() : v.asInstance()->cls;
-        out += c->name;
-        break;
-    }
-    case Type::Class:
-        out += v.cls->name;
-        break;
-    case Type::Block:
-        out += v.asBlock()->proto->sourceText.empty() ? "{|| ... }" : v.asBlock()->proto->sourceText;
-        break;
-    case Type::Ref:
-        appendDisplay(rt, v.asCell()->value, out, path, nested);
-        break;
+        case Type::Text:
+            if (nested) {
+                out += '"';
+                out += v.text();
+                out += '"';
+            } else {
+                out += v.text();
+            }
+            break;
+        case Type::Array:
+            appendArray(rt, v.asArray(), out, path);
+            break;
+        case Type::Object: {
+            const ClassInfo* c = v.aux ? rt.classes[v.aux - 1].get() : v.asInstance()->cls;
+            out += c->name;
+            break;
+        }
+        case Type::Class:
+            out += v.cls->name;
+            break;
+        case Type::Block:
+            out += v.asBlock()->proto->sourceText.empty() ? "{|| ... }"
+                                                          : v.asBlock()->proto->sourceText;
+            break;
+        case Type::Ref:
+            appendDisplay(rt, v.asCell()->value, out, path, nested);
+            break;
     }
 }
 
@@ -220,25 +221,25 @@ std::string displayText(Runtime& rt, const Value& v) {
 
 char typeLetter(const Value& v) {
     switch (v.type) {
-    case Type::Nil:
-        return 'U';
-    case Type::Logical:
-        return 'L';
-    case Type::Number:
-        return 'N';
-    case Type::Date:
-        return 'D';
-    case Type::Text:
-        return 'C';
-    case Type::Array:
-        return 'A';
-    case Type::Object:
-    case Type::Class:
-        return 'O';
-    case Type::Block:
-        return 'B';
-    case Type::Ref:
-        return typeLetter(v.asCell()->value);
+        case Type::Nil:
+            return 'U';
+        case Type::Logical:
+            return 'L';
+        case Type::Number:
+            return 'N';
+        case Type::Date:
+            return 'D';
+        case Type::Text:
+            return 'C';
+        case Type::Array:
+            return 'A';
+        case Type::Object:
+        case Type::Class:
+            return 'O';
+        case Type::Block:
+            return 'B';
+        case Type::Ref:
+            return typeLetter(v.asCell()->value);
     }
     return 'U';
 }

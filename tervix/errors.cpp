@@ -12,7 +12,17 @@ namespace {
 // The error object's variables, in slot order.
 const char* const kErrorVars[] = {"description", "operation", "subSystem", "genCode", "args",
                                   "osCode",      "filename",  "severity",  "cargo"};
-enum ErrorSlot { kDescription, kOperation, kSubSystem, kGenCode, kArgs, kOsCode, kFilename, kSeverity, kCargo };
+enum ErrorSlot {
+    kDescription,
+    kOperation,
+    kSubSystem,
+    kGenCode,
+    kArgs,
+    kOsCode,
+    kFilename,
+    kSeverity,
+    kCargo
+};
 
 }  // namespace
 
@@ -82,7 +92,8 @@ void raiseArgError(Thread& th, std::string_view op, const Value* args, int n) {
     s.operation = std::string(op);
     s.args = th.rt.makeArray(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        s.args.asArray()->items[static_cast<std::size_t>(i)] = args[i].isRef() ? args[i].asCell()->value : args[i];
+        s.args.asArray()->items[static_cast<std::size_t>(i)] =
+            args[i].isRef() ? args[i].asCell()->value : args[i];
     raise(th, s);
 }
 
@@ -98,10 +109,14 @@ std::string describeUnhandled(Runtime& rt, const RaisedError& e, std::uint32_t t
     std::string out;
     if (e.value.isObject() && e.value.asInstance()->cls == rt.errorClass) {
         const auto& slots = e.value.asInstance()->slots;
-        const std::string sub = slots[kSubSystem].isText() ? std::string(slots[kSubSystem].text()) : "";
-        const std::string code = slots[kGenCode].isNumber() ? numberText(slots[kGenCode].asNumber()) : "0";
-        const std::string desc = slots[kDescription].isText() ? std::string(slots[kDescription].text()) : "";
-        const std::string op = slots[kOperation].isText() ? std::string(slots[kOperation].text()) : "";
+        const std::string sub =
+            slots[kSubSystem].isText() ? std::string(slots[kSubSystem].text()) : "";
+        const std::string code =
+            slots[kGenCode].isNumber() ? numberText(slots[kGenCode].asNumber()) : "0";
+        const std::string desc =
+            slots[kDescription].isText() ? std::string(slots[kDescription].text()) : "";
+        const std::string op =
+            slots[kOperation].isText() ? std::string(slots[kOperation].text()) : "";
         out += "Error " + sub + "/" + code + "  " + desc;
         if (!op.empty()) out += ": " + op;
         out += "\n";

@@ -52,7 +52,7 @@ struct StackEntry {
 
 // The exception that carries a raised value up to a RECOVER (or out of the program).
 struct RaisedError {
-    Value value;           // an error object, or Break's value
+    Value value;  // an error object, or Break's value
     bool isBreak = false;
     std::vector<StackEntry> stack;  // where it was raised (for the log)
 };

@@ -43,8 +43,8 @@ Evaluation evaluateInFrame(Thread& th, std::size_t frameIndex, std::string_view 
     Evaluation result;
     Frame* frame = frameIndex < th.frames.size() ? &th.frames[frameIndex] : nullptr;
     const Proto* context = frame ? frame->proto : nullptr;
-    ExpressionCompile compiled =
-        compileExpressionText(th.rt, context, text, ExpressionOrigin::Debugger, ExpressionUse::Value);
+    ExpressionCompile compiled = compileExpressionText(
+        th.rt, context, text, ExpressionOrigin::Debugger, ExpressionUse::Value);
     if (!compiled.proto) {
         result.description = "syntax error";
         return result;
@@ -61,7 +61,8 @@ Evaluation evaluateInFrame(Thread& th, std::size_t frameIndex, std::string_view 
         result.ok = true;
     } catch (RaisedError& e) {
         result.error = e.value;
-        result.description = e.isBreak ? "break outside of a sequence" : descriptionOf(th.rt, e.value);
+        result.description =
+            e.isBreak ? "break outside of a sequence" : descriptionOf(th.rt, e.value);
     } catch (QuitSignal&) {
         result.description = "QUIT is not allowed in an evaluation";
     } catch (std::exception& e) {

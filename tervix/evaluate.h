@@ -18,9 +18,10 @@ namespace tvx {
 
 struct Evaluation {
     bool ok = false;
-    Value value;        // the answer (valid until the program runs on; pin it to keep it)
-    Value error;        // the error object (NIL for a syntax error found before running)
-    std::string description;  // the error's description ("syntax error", "variable does not exist", ...)
+    Value value;  // the answer (valid until the program runs on; pin it to keep it)
+    Value error;  // the error object (NIL for a syntax error found before running)
+    std::string
+        description;  // the error's description ("syntax error", "variable does not exist", ...)
 };
 
 struct EvaluationOptions {

@@ -11,14 +11,14 @@ using tables::Table;
 
 Value toValue(Runtime& rt, const FieldValue& v) {
     switch (v.index()) {
-    case 0:
-        return rt.makeText(std::get<std::string>(v));
-    case 1:
-        return Value::number(std::get<double>(v));
-    case 2:
-        return Value::date(std::get<tables::Day>(v).julian);
-    default:
-        return Value::logical(std::get<bool>(v));
+        case 0:
+            return rt.makeText(std::get<std::string>(v));
+        case 1:
+            return Value::number(std::get<double>(v));
+        case 2:
+            return Value::date(std::get<tables::Day>(v).julian);
+        default:
+            return Value::logical(std::get<bool>(v));
     }
 }
 
@@ -41,7 +41,8 @@ Table& tableOf(Thread& th, const Value& alias, const std::string& operation) {
     return *r.value();
 }
 
-void put(Thread& th, Table& t, const std::string& name, const Value& v, const std::string& operation) {
+void put(Thread& th, Table& t, const std::string& name, const Value& v,
+         const std::string& operation) {
     FieldValue field;
     if (v.isText()) {
         field = std::string(v.text());
@@ -52,7 +53,9 @@ void put(Thread& th, Table& t, const std::string& name, const Value& v, const st
     } else if (v.isLogical()) {
         field = v.asLogical();
     } else {
-        fail(th, tables::makeError(tables::DbfErrc::DataType, operation, "field " + name + " given no field value"),
+        fail(th,
+             tables::makeError(tables::DbfErrc::DataType, operation,
+                               "field " + name + " given no field value"),
              operation);
     }
     const tables::Status s = t.put(name, field);

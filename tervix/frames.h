@@ -13,8 +13,8 @@
 namespace tvx {
 
 struct FrameInfo {
-    std::size_t frameIndex = 0;  // into Thread::frames (0 = the outermost)
-    std::string routine;         // "MAIN", "(B)MAIN", "CUSTOMER:SHOW", "@@INIT_SETUP"
+    std::size_t frameIndex = 0;         // into Thread::frames (0 = the outermost)
+    std::string routine;                // "MAIN", "(B)MAIN", "CUSTOMER:SHOW", "@@INIT_SETUP"
     std::string className, methodName;  // methods
     std::uint32_t line = 0;
     std::string file;
@@ -25,8 +25,8 @@ struct FrameInfo {
 std::vector<FrameInfo> walkFrames(const Thread& th);
 
 struct VariableInfo {
-    std::string name;  // spelling of the declaration
-    Value value;       // references followed
+    std::string name;           // spelling of the declaration
+    Value value;                // references followed
     Value* location = nullptr;  // where it lives (for assignment); stable while the frame lives
 };
 

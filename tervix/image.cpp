@@ -229,7 +229,8 @@ std::string serializeProgram(const Runtime& rt, bool debug) {
     std::vector<std::pair<std::string, const Proto*>> named;
     for (const auto& [name, s] : rt.symbols)
         if (s->routine) named.emplace_back(name, s->routine);
-    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(named.begin(), named.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     w.u32(static_cast<std::uint32_t>(named.size()));
     for (const auto& [name, p] : named) {
         w.str(name);
@@ -267,7 +268,9 @@ bool deserializeProgram(Runtime& rt, const std::string& bytes, std::string& erro
     std::vector<Proto*> protos;
     for (std::uint32_t i = 0; i < protoCount; ++i) protos.push_back(rt.heap.make<Proto>());
     // Every routine is a root from here on (children are reached through their parents).
-    auto protoAt = [&](std::uint32_t id) -> Proto* { return id < protos.size() ? protos[id] : nullptr; };
+    auto protoAt = [&](std::uint32_t id) -> Proto* {
+        return id < protos.size() ? protos[id] : nullptr;
+    };
     for (Proto* p : protos) {
         p->kind = static_cast<ProtoKind>(r.u8());
         p->name = r.str();
@@ -391,7 +394,8 @@ bool deserializeProgram(Runtime& rt, const std::string& bytes, std::string& erro
             const std::uint32_t cell = r.u32();
             m.cell = cell < statics ? rt.statics[cell] : nullptr;
             m.method = protoAt(r.u32());
-            if (!m.owner || (m.kind == Member::Var && m.absolute >= c->slotCount)) return fail("member");
+            if (!m.owner || (m.kind == Member::Var && m.absolute >= c->slotCount))
+                return fail("member");
             if ((m.kind == Member::ClassVar && !m.cell) ||
                 ((m.kind == Member::Method || m.kind == Member::ClassMethod) && !m.method))
                 return fail("member");
@@ -431,7 +435,8 @@ bool readTail(std::ifstream& in, std::uint64_t& size, std::uint64_t& payloadSize
     if (!in.read(tail, 16)) return false;
     if (std::memcmp(tail + 8, kMagic, 8) != 0) return false;
     payloadSize = 0;
-    for (int i = 0; i < 8; ++i) payloadSize |= static_cast<std::uint64_t>(static_cast<unsigned char>(tail[i])) << (8 * i);
+    for (int i = 0; i < 8; ++i)
+        payloadSize |= static_cast<std::uint64_t>(static_cast<unsigned char>(tail[i])) << (8 * i);
     return payloadSize <= size - 16;
 }
 
@@ -459,8 +464,8 @@ bool loadImage(Runtime& rt, const std::string& executable, std::string& error) {
     return deserializeProgram(rt, bytes, error);
 }
 
-bool writeExecutable(const Runtime& rt, const std::string& self, const std::string& output, bool debug,
-                     std::string& error) {
+bool writeExecutable(const Runtime& rt, const std::string& self, const std::string& output,
+                     bool debug, std::string& error) {
     std::ifstream in("/proc/self/exe", std::ios::binary);
     if (!in) in.open(self, std::ios::binary);
     if (!in) {

@@ -22,7 +22,7 @@ bool deserializeProgram(Runtime& rt, const std::string& bytes, std::string& erro
 bool hasImage(const std::string& executable);
 bool loadImage(Runtime& rt, const std::string& executable, std::string& error);
 // Copies the runtime binary `self` to `output` with the program appended, executable.
-bool writeExecutable(const Runtime& rt, const std::string& self, const std::string& output, bool debug,
-                     std::string& error);
+bool writeExecutable(const Runtime& rt, const std::string& self, const std::string& output,
+                     bool debug, std::string& error);
 
 }  // namespace tvx

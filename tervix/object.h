@@ -50,7 +50,8 @@ struct ArrayObj : GcObject {
 };
 
 struct InstanceObj : GcObject {
-    InstanceObj(ClassInfo* c, std::size_t slots) : GcObject(GcKind::Instance), cls(c), slots(slots) {}
+    InstanceObj(ClassInfo* c, std::size_t slots)
+        : GcObject(GcKind::Instance), cls(c), slots(slots) {}
     void trace(Tracer& t) override;
     std::size_t extraBytes() const override { return slots.capacity() * sizeof(Value); }
     ClassInfo* cls;

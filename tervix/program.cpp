@@ -46,7 +46,8 @@ std::vector<Diagnostic> loadSources(Runtime& rt, const std::vector<std::string>&
             errors.push_back({path, SourcePos{1, 1}, "cannot read the file"});
             continue;
         }
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         std::string name = path;
         if (absolutePaths) {
             std::error_code ec;

@@ -8,8 +8,8 @@
 #pragma once
 
 #include <array>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,25 +39,25 @@ struct Symbol {
 // One member a class answers to, found by the lookup order of its class.
 struct Member {
     enum Kind : std::uint8_t { Var, ClassVar, Method, ClassMethod } kind = Var;
-    std::uint32_t index = 0;       // Var: slot in the declaring class's own variables
-    std::uint32_t absolute = 0;    // Var: slot in an instance of the class whose table this is
-    ClassInfo* owner = nullptr;    // the declaring class
-    CellObj* cell = nullptr;       // ClassVar
-    Proto* method = nullptr;       // Method, ClassMethod
+    std::uint32_t index = 0;     // Var: slot in the declaring class's own variables
+    std::uint32_t absolute = 0;  // Var: slot in an instance of the class whose table this is
+    ClassInfo* owner = nullptr;  // the declaring class
+    CellObj* cell = nullptr;     // ClassVar
+    Proto* method = nullptr;     // Method, ClassMethod
 };
 
 struct ClassInfo {
-    std::string name;      // upper case
-    std::string spelling;  // as declared
-    std::uint32_t id = 0;  // index in Runtime::classes
-    std::vector<ClassInfo*> supers;   // direct, in declaration order
-    std::vector<ClassInfo*> lineage;  // this class, then every base depth-first, each once
+    std::string name;                  // upper case
+    std::string spelling;              // as declared
+    std::uint32_t id = 0;              // index in Runtime::classes
+    std::vector<ClassInfo*> supers;    // direct, in declaration order
+    std::vector<ClassInfo*> lineage;   // this class, then every base depth-first, each once
     std::vector<std::string> ownVars;  // spellings
     std::vector<std::pair<ClassInfo*, std::uint32_t>> offsets;  // slot offset per lineage class
     std::uint32_t slotCount = 0;
     std::vector<std::string> slotNames;  // per instance slot
     Proto* varInit = nullptr;  // sets this class's own variables' initial values (or none)
-    std::unordered_map<Symbol*, Member> members;  // by lookup order: first found wins
+    std::unordered_map<Symbol*, Member> members;              // by lookup order: first found wins
     std::vector<std::pair<std::string, CellObj*>> classVars;  // declared here
     bool builtin = false;
 
@@ -79,8 +79,8 @@ struct ClassInfo {
 
 struct Frame {
     Proto* proto = nullptr;
-    BlockObj* block = nullptr;  // the running block, for blocks
-    Value* base = nullptr;      // slot 0
+    BlockObj* block = nullptr;          // the running block, for blocks
+    Value* base = nullptr;              // slot 0
     const std::uint32_t* ip = nullptr;  // saved while this frame calls another
     Value self;
     std::uint32_t line = 0;         // the line of the statement running in this frame
@@ -139,11 +139,13 @@ struct Thread {
     std::uint32_t nativeDepth = 0;
     std::uint32_t id = 1;
     HandleResolver* resolver = nullptr;  // set during a debugger evaluation
-    std::uint64_t budget = 0;            // instructions left (statements and block entries); 0 = no limit
+    std::uint64_t budget = 0;  // instructions left (statements and block entries); 0 = no limit
     bool budgetOn = false;
 
     void trace(Tracer& t) const;
-    std::uint32_t stackIndex(const Value* p) const { return static_cast<std::uint32_t>(p - stack.get()); }
+    std::uint32_t stackIndex(const Value* p) const {
+        return static_cast<std::uint32_t>(p - stack.get());
+    }
 };
 
 // The settings table Set() reads and writes (entries 1..50).
@@ -188,8 +190,8 @@ public:
     std::vector<Symbol*> publicOrder;  // publics in the order they were declared
     std::array<Value, kSettingCount + 1> settings{};
     std::vector<SourceFileInfo> files;
-    std::vector<Proto*> routines;       // every compiled routine of the program
-    std::vector<Proto*> fileStatics;    // per file, the initialisers of its statics (or null)
+    std::vector<Proto*> routines;     // every compiled routine of the program
+    std::vector<Proto*> fileStatics;  // per file, the initialisers of its statics (or null)
     std::vector<Proto*> initProcs, exitProcs;
     Proto* entry = nullptr;
     std::vector<std::unique_ptr<Thread>> threads;
@@ -198,9 +200,9 @@ public:
     int errorLevel = 0;
     std::size_t maxText = kMaxTextLength;    // longest text a program may make
     std::size_t maxArray = kMaxArrayLength;  // longest array
-    bool debugMode = false;      // IsDebug(53086035) switched it on
-    bool debugImage = false;     // built with -g
-    std::string outputBuffer;    // ? and ?? write here; flushed when large and at the end
+    bool debugMode = false;                  // IsDebug(53086035) switched it on
+    bool debugImage = false;                 // built with -g
+    std::string outputBuffer;        // ? and ?? write here; flushed when large and at the end
     std::string* capture = nullptr;  // tests: output goes here instead of standard output
     std::vector<std::string> commandArgs;
 

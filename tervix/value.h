@@ -19,7 +19,7 @@ enum class Type : std::uint8_t {
     Nil = 0,  // zeroed memory is NIL: value stacks are allocated zeroed
     Logical,
     Number,
-    Date,   // a day number (days since 4713 BC, Julian day); 0 is the empty date
+    Date,  // a day number (days since 4713 BC, Julian day); 0 is the empty date
     Text,
     Array,
     Object,  // an instance; aux = 1 + index of the class it is seen as (a cast), 0 = its own

@@ -11,24 +11,46 @@ namespace tvx {
 
 const char* opSymbol(Op op) {
     switch (op) {
-    case Op::Add: return "+";
-    case Op::Sub: return "-";
-    case Op::Mul: return "*";
-    case Op::Div: return "/";
-    case Op::Mod: return "%";
-    case Op::Pow: return "**";
-    case Op::Neg: return "-";
-    case Op::Plus: return "+";
-    case Op::Not: return ".NOT.";
-    case Op::ExactEq: return "==";
-    case Op::Eq: return "=";
-    case Op::Ne: return "!=";
-    case Op::Lt: case Op::LtJumpFalse: return "<";
-    case Op::Le: case Op::LeJumpFalse: return "<=";
-    case Op::Gt: case Op::GtJumpFalse: return ">";
-    case Op::Ge: case Op::GeJumpFalse: return ">=";
-    case Op::Contains: return "$";
-    default: return "?";
+        case Op::Add:
+            return "+";
+        case Op::Sub:
+            return "-";
+        case Op::Mul:
+            return "*";
+        case Op::Div:
+            return "/";
+        case Op::Mod:
+            return "%";
+        case Op::Pow:
+            return "**";
+        case Op::Neg:
+            return "-";
+        case Op::Plus:
+            return "+";
+        case Op::Not:
+            return ".NOT.";
+        case Op::ExactEq:
+            return "==";
+        case Op::Eq:
+            return "=";
+        case Op::Ne:
+            return "!=";
+        case Op::Lt:
+        case Op::LtJumpFalse:
+            return "<";
+        case Op::Le:
+        case Op::LeJumpFalse:
+            return "<=";
+        case Op::Gt:
+        case Op::GtJumpFalse:
+            return ">";
+        case Op::Ge:
+        case Op::GeJumpFalse:
+            return ">=";
+        case Op::Contains:
+            return "$";
+        default:
+            return "?";
     }
 }
 
@@ -91,24 +113,29 @@ Value arithmetic(Thread& th, Op op, const Value& a0, const Value& b0) {
     if (a.isNumber() && b.isNumber()) {
         const double x = a.asNumber(), y = b.asNumber();
         switch (op) {
-        case Op::Add: return Value::number(x + y);
-        case Op::Sub: return Value::number(x - y);
-        case Op::Mul: return Value::number(x * y);
-        case Op::Div:
-        case Op::Mod:
-            if (y == 0) {
-                ErrorSpec s;
-                s.code = ErrorCode::ZeroDivide;
-                s.description = "zero divide";
-                s.operation = opSymbol(op);
-                s.args = th.rt.makeArray(2);
-                s.args.asArray()->items = {a, b};
-                raise(th, s);
-            }
-            if (op == Op::Div) return Value::number(x / y);
-            return Value::number(modulo(x, y));  // the sign of the divisor
-        case Op::Pow: return Value::number(std::pow(x, y));
-        default: break;
+            case Op::Add:
+                return Value::number(x + y);
+            case Op::Sub:
+                return Value::number(x - y);
+            case Op::Mul:
+                return Value::number(x * y);
+            case Op::Div:
+            case Op::Mod:
+                if (y == 0) {
+                    ErrorSpec s;
+                    s.code = ErrorCode::ZeroDivide;
+                    s.description = "zero divide";
+                    s.operation = opSymbol(op);
+                    s.args = th.rt.makeArray(2);
+                    s.args.asArray()->items = {a, b};
+                    raise(th, s);
+                }
+                if (op == Op::Div) return Value::number(x / y);
+                return Value::number(modulo(x, y));  // the sign of the divisor
+            case Op::Pow:
+                return Value::number(std::pow(x, y));
+            default:
+                break;
         }
     }
     if (op == Op::Add) {
@@ -118,7 +145,8 @@ Value arithmetic(Thread& th, Op op, const Value& a0, const Value& b0) {
     }
     if (op == Op::Sub) {
         if (a.isDate() && b.isNumber()) return shiftDate(th, op, a, b, a.asDate(), -b.asNumber());
-        if (a.isDate() && b.isDate()) return Value::number(static_cast<double>(a.asDate() - b.asDate()));
+        if (a.isDate() && b.isDate())
+            return Value::number(static_cast<double>(a.asDate() - b.asDate()));
     }
     argError2(th, op, a, b);
 }
@@ -127,13 +155,20 @@ bool exactEqual(const Value& a0, const Value& b0) {
     const Value a = deref(a0), b = deref(b0);
     if (a.type != b.type) return false;
     switch (a.type) {
-    case Type::Nil: return true;
-    case Type::Logical: return a.asLogical() == b.asLogical();
-    case Type::Number: return a.asNumber() == b.asNumber();
-    case Type::Date: return a.asDate() == b.asDate();
-    case Type::Text: return a.text() == b.text();
-    case Type::Class: return a.cls == b.cls;
-    default: return a.gc == b.gc;
+        case Type::Nil:
+            return true;
+        case Type::Logical:
+            return a.asLogical() == b.asLogical();
+        case Type::Number:
+            return a.asNumber() == b.asNumber();
+        case Type::Date:
+            return a.asDate() == b.asDate();
+        case Type::Text:
+            return a.text() == b.text();
+        case Type::Class:
+            return a.cls == b.cls;
+        default:
+            return a.gc == b.gc;
     }
 }
 
@@ -158,18 +193,20 @@ bool softEqual(Thread& th, const Value& a, const Value& b) {
 bool compare(Thread& th, Op op, const Value& a0, const Value& b0) {
     const Value a = deref(a0), b = deref(b0);
     switch (op) {
-    case Op::ExactEq: return exactEqual(a, b);
-    case Op::Eq:
-    case Op::Ne: {
-        if (a.isNil() || b.isNil()) return (op == Op::Eq) == exactEqual(a, b);
-        if (a.type != b.type && !(a.isObject() && b.isObject())) argError2(th, op, a, b);
-        const bool eq = softEqual(th, a, b);
-        return op == Op::Eq ? eq : !eq;
-    }
-    case Op::Contains:
-        if (!a.isText() || !b.isText()) argError2(th, op, a, b);
-        return b.text().find(a.text()) != std::string_view::npos;
-    default: break;
+        case Op::ExactEq:
+            return exactEqual(a, b);
+        case Op::Eq:
+        case Op::Ne: {
+            if (a.isNil() || b.isNil()) return (op == Op::Eq) == exactEqual(a, b);
+            if (a.type != b.type && !(a.isObject() && b.isObject())) argError2(th, op, a, b);
+            const bool eq = softEqual(th, a, b);
+            return op == Op::Eq ? eq : !eq;
+        }
+        case Op::Contains:
+            if (!a.isText() || !b.isText()) argError2(th, op, a, b);
+            return b.text().find(a.text()) != std::string_view::npos;
+        default:
+            break;
     }
     int c = 0;
     if (a.isNumber() && b.isNumber()) {
@@ -188,11 +225,20 @@ bool compare(Thread& th, Op op, const Value& a0, const Value& b0) {
         argError2(th, op, a, b);
     }
     switch (op) {
-    case Op::Lt: case Op::LtJumpFalse: return c < 0;
-    case Op::Le: case Op::LeJumpFalse: return c <= 0;
-    case Op::Gt: case Op::GtJumpFalse: return c > 0;
-    case Op::Ge: case Op::GeJumpFalse: return c >= 0;
-    default: return false;
+        case Op::Lt:
+        case Op::LtJumpFalse:
+            return c < 0;
+        case Op::Le:
+        case Op::LeJumpFalse:
+            return c <= 0;
+        case Op::Gt:
+        case Op::GtJumpFalse:
+            return c > 0;
+        case Op::Ge:
+        case Op::GeJumpFalse:
+            return c >= 0;
+        default:
+            return false;
     }
 }
 

@@ -2,11 +2,11 @@
 // The VM calls these on its slow paths (its fast paths handle two numbers inline).
 #pragma once
 
-#include "tervix/opcodes.h"
-#include "tervix/runtime.h"
-
 #include <cmath>
 #include <cstdint>
+
+#include "tervix/opcodes.h"
+#include "tervix/runtime.h"
 
 namespace tvx {
 
@@ -14,7 +14,8 @@ namespace tvx {
 // integer remainder, otherwise by fmod.
 inline double modulo(double x, double y) {
     constexpr double kExact = 9007199254740992.0;  // 2^53
-    if (x == std::trunc(x) && y == std::trunc(y) && std::fabs(x) < kExact && std::fabs(y) < kExact) {
+    if (x == std::trunc(x) && y == std::trunc(y) && std::fabs(x) < kExact &&
+        std::fabs(y) < kExact) {
         const auto a = static_cast<std::int64_t>(x), b = static_cast<std::int64_t>(y);
         std::int64_t r = a % b;
         if (r != 0 && ((r < 0) != (b < 0))) r += b;

@@ -77,85 +77,85 @@ PreparedCall prepareSend(Thread& th, Value* recv, std::uint32_t argc, Symbol* s,
     const Value r = *recv;
     PreparedCall call;
     switch (r.type) {
-    case Type::Object: {
-        InstanceObj* o = r.asInstance();
-        const ClassInfo* view = viewOf(rt, r);
-        if (const Member* m = lookup(view, s, cache)) {
-            switch (m->kind) {
-            case Member::Var:
-                if (argc) break;
-                *recv = o->slots[slotOf(o, view, m)];
+        case Type::Object: {
+            InstanceObj* o = r.asInstance();
+            const ClassInfo* view = viewOf(rt, r);
+            if (const Member* m = lookup(view, s, cache)) {
+                switch (m->kind) {
+                    case Member::Var:
+                        if (argc) break;
+                        *recv = o->slots[slotOf(o, view, m)];
+                        return call;
+                    case Member::ClassVar:
+                        if (argc) break;
+                        *recv = m->cell->value;
+                        return call;
+                    case Member::Method:
+                    case Member::ClassMethod:
+                        call.proto = m->method;
+                        call.self = Value::heap(Type::Object, o);
+                        return call;
+                }
+                noMethod(th, r, s);
+            }
+            if (argc == 0) {
+                // `obj:Person`: the object seen as one of its classes.
+                for (const ClassInfo* k : o->cls->lineage)
+                    if (k->name == s->name) {
+                        *recv = Value::heap(Type::Object, o, k == o->cls ? 0 : k->id + 1);
+                        return call;
+                    }
+                if (s->name == "CLASSNAME") {
+                    *recv = rt.makeText(view->name);
+                    return call;
+                }
+            }
+            noMethod(th, r, s);
+        }
+        case Type::Class: {
+            ClassInfo* c = r.cls;
+            if (s == rt.symNew) {
+                const Value obj = newInstance(th, c, recv);
+                const Member* init = c->find(rt.symInit);
+                if (init && init->kind == Member::Method) {
+                    call.proto = init->method;
+                    call.self = obj;
+                    call.answerSelf = true;
+                }
                 return call;
-            case Member::ClassVar:
-                if (argc) break;
-                *recv = m->cell->value;
+            }
+            if (const Member* m = c->find(s)) {
+                if (m->kind == Member::ClassMethod) {
+                    call.proto = m->method;
+                    call.self = r;
+                    return call;
+                }
+                if (m->kind == Member::ClassVar && argc == 0) {
+                    *recv = m->cell->value;
+                    return call;
+                }
+            }
+            if (s->name == "CLASSDESCRIBE") {
+                *recv = classDescribe(rt, c);
                 return call;
-            case Member::Method:
-            case Member::ClassMethod:
-                call.proto = m->method;
-                call.self = Value::heap(Type::Object, o);
+            }
+            if (s->name == "CLASSNAME" || s->name == "NAME") {
+                *recv = rt.makeText(c->name);
                 return call;
             }
             noMethod(th, r, s);
         }
-        if (argc == 0) {
-            // `obj:Person`: the object seen as one of its classes.
-            for (const ClassInfo* k : o->cls->lineage)
-                if (k->name == s->name) {
-                    *recv = Value::heap(Type::Object, o, k == o->cls ? 0 : k->id + 1);
-                    return call;
-                }
-            if (s->name == "CLASSNAME") {
-                *recv = rt.makeText(view->name);
+        case Type::Block:
+            if (s == rt.symEval) {
+                BlockObj* b = r.asBlock();
+                call.proto = b->proto;
+                call.self = b->self;
+                call.block = b;
                 return call;
             }
-        }
-        noMethod(th, r, s);
-    }
-    case Type::Class: {
-        ClassInfo* c = r.cls;
-        if (s == rt.symNew) {
-            const Value obj = newInstance(th, c, recv);
-            const Member* init = c->find(rt.symInit);
-            if (init && init->kind == Member::Method) {
-                call.proto = init->method;
-                call.self = obj;
-                call.answerSelf = true;
-            }
-            return call;
-        }
-        if (const Member* m = c->find(s)) {
-            if (m->kind == Member::ClassMethod) {
-                call.proto = m->method;
-                call.self = r;
-                return call;
-            }
-            if (m->kind == Member::ClassVar && argc == 0) {
-                *recv = m->cell->value;
-                return call;
-            }
-        }
-        if (s->name == "CLASSDESCRIBE") {
-            *recv = classDescribe(rt, c);
-            return call;
-        }
-        if (s->name == "CLASSNAME" || s->name == "NAME") {
-            *recv = rt.makeText(c->name);
-            return call;
-        }
-        noMethod(th, r, s);
-    }
-    case Type::Block:
-        if (s == rt.symEval) {
-            BlockObj* b = r.asBlock();
-            call.proto = b->proto;
-            call.self = b->self;
-            call.block = b;
-            return call;
-        }
-        noMethod(th, r, s);
-    default:
-        noMethod(th, r, s);
+            noMethod(th, r, s);
+        default:
+            noMethod(th, r, s);
     }
 }
 

@@ -75,14 +75,16 @@ Value ains(NativeContext& c) {
 }
 
 // The 0-based range [from, to) of the optional start and count arguments.
-void range(NativeContext& c, std::size_t size, std::uint32_t startArg, std::size_t& from, std::size_t& to) {
+void range(NativeContext& c, std::size_t size, std::uint32_t startArg, std::size_t& from,
+           std::size_t& to) {
     double start = c.numberOr(startArg, 1);
     if (!(start >= 1)) start = 1;
     from = start > static_cast<double>(size) ? size : static_cast<std::size_t>(start) - 1;
     to = size;
     if (c.isGiven(startArg + 1)) {
         const double n = c.number(startArg + 1);
-        if (n < static_cast<double>(to - from)) to = from + (n > 0 ? static_cast<std::size_t>(n) : 0);
+        if (n < static_cast<double>(to - from))
+            to = from + (n > 0 ? static_cast<std::size_t>(n) : 0);
     }
 }
 
@@ -123,7 +125,8 @@ Value atail(NativeContext& c) {
     return a->items.empty() ? Value() : a->items.back();
 }
 
-Value cloneArray(NativeContext& c, const Value& v, std::unordered_map<ArrayObj*, Value>& done, int depth) {
+Value cloneArray(NativeContext& c, const Value& v, std::unordered_map<ArrayObj*, Value>& done,
+                 int depth) {
     ArrayObj* src = v.asArray();
     auto it = done.find(src);
     if (it != done.end()) return it->second;
@@ -148,12 +151,18 @@ Value aclone(NativeContext& c) {
 // values of one type by value.
 int typeRank(const Value& v) {
     switch (v.type) {
-    case Type::Nil: return 0;
-    case Type::Logical: return 1;
-    case Type::Number: return 2;
-    case Type::Date: return 3;
-    case Type::Text: return 4;
-    default: return 5;
+        case Type::Nil:
+            return 0;
+        case Type::Logical:
+            return 1;
+        case Type::Number:
+            return 2;
+        case Type::Date:
+            return 3;
+        case Type::Text:
+            return 4;
+        default:
+            return 5;
     }
 }
 
@@ -161,15 +170,19 @@ bool naturalLess(const Value& a, const Value& b) {
     const int ra = typeRank(a), rb = typeRank(b);
     if (ra != rb) return ra < rb;
     switch (a.type) {
-    case Type::Logical: return a.asLogical() < b.asLogical();
-    case Type::Number: return a.asNumber() < b.asNumber();
-    case Type::Date: return a.asDate() < b.asDate();
-    case Type::Text: {
-        const std::string_view x = a.text(), y = b.text();
-        const int m = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
-        return m != 0 ? m < 0 : x.size() < y.size();
-    }
-    default: return false;
+        case Type::Logical:
+            return a.asLogical() < b.asLogical();
+        case Type::Number:
+            return a.asNumber() < b.asNumber();
+        case Type::Date:
+            return a.asDate() < b.asDate();
+        case Type::Text: {
+            const std::string_view x = a.text(), y = b.text();
+            const int m = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
+            return m != 0 ? m < 0 : x.size() < y.size();
+        }
+        default:
+            return false;
     }
 }
 
@@ -214,7 +227,8 @@ Value asort(NativeContext& c) {
         std::swap(src, dst);
     }
     // The block may have resized the array: write back what still fits.
-    for (std::size_t k = 0; k < n && from + k < a->items.size(); ++k) a->items[from + k] = (*src)[k];
+    for (std::size_t k = 0; k < n && from + k < a->items.size(); ++k)
+        a->items[from + k] = (*src)[k];
     return c.arg(1);
 }
 

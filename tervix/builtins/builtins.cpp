@@ -1,10 +1,9 @@
 // The native-function interface (builtins.h) and the registration of every group.
 #include "tervix/builtins/builtins.h"
 
-#include "tervix/builtins/environment_state.h"
-
 #include <cmath>
 
+#include "tervix/builtins/environment_state.h"
 #include "tervix/vm.h"
 
 namespace tvx {

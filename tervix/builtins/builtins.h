@@ -17,7 +17,8 @@
 //            const std::string_view s = c.text(1);        // raises "argument error" if no text
 //            const double n = c.number(2);
 //            if (n <= 0) return c.newText("");
-//            return c.newText(s.substr(0, static_cast<std::size_t>(std::min<double>(n, s.size()))));
+//            return c.newText(s.substr(0, static_cast<std::size_t>(std::min<double>(n,
+//            s.size()))));
 //        }
 //
 //    and register it under its name in the group's function (names ignore case; write them

@@ -17,8 +17,11 @@ std::tm localNow(double* secondsOfDay = nullptr) {
     std::tm tm{};
     localtime_r(&t, &tm);
     if (secondsOfDay) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-        *secondsOfDay = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + static_cast<double>(ms) / 1000.0;
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+            1000;
+        *secondsOfDay =
+            tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + static_cast<double>(ms) / 1000.0;
     }
     return tm;
 }
@@ -58,9 +61,11 @@ int dow(std::int64_t d) { return d == 0 ? 0 : static_cast<int>((d + 1) % 7) + 1;
 
 Value dowF(NativeContext& c) { return Value::number(dow(c.date(1))); }
 
-const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
+const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                             "Thursday", "Friday", "Saturday"};
+const char* const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
 
 Value cdowF(NativeContext& c) {
     const int d = dow(c.date(1));
@@ -99,7 +104,8 @@ std::string dateFormat(Runtime& rt) {
 
 Value dtocF(NativeContext& c) {
     const Value& century = c.rt().settings[kSetCentury];
-    return c.newText(formatDate(c.date(1), dateFormat(c.rt()), !century.isLogical() || century.asLogical()));
+    return c.newText(
+        formatDate(c.date(1), dateFormat(c.rt()), !century.isLogical() || century.asLogical()));
 }
 
 Value ctodF(NativeContext& c) {

@@ -14,7 +14,8 @@ Value intF(NativeContext& c) { return Value::number(std::trunc(c.number(1))); }
 Value roundF(NativeContext& c) {
     const double d = c.number(1);
     const double places = c.numberOr(2, 0);
-    return Value::number(roundHalfAway(d, static_cast<int>(std::max(-400.0, std::min(400.0, places)))));
+    return Value::number(
+        roundHalfAway(d, static_cast<int>(std::max(-400.0, std::min(400.0, places)))));
 }
 
 // Max/Min of two numbers or two dates.
@@ -23,7 +24,8 @@ Value extreme(NativeContext& c, bool max) {
     const Value& b = c.arg(2);
     if (a.isNumber() && b.isNumber())
         return (max ? a.asNumber() >= b.asNumber() : a.asNumber() <= b.asNumber()) ? a : b;
-    if (a.isDate() && b.isDate()) return (max ? a.asDate() >= b.asDate() : a.asDate() <= b.asDate()) ? a : b;
+    if (a.isDate() && b.isDate())
+        return (max ? a.asDate() >= b.asDate() : a.asDate() <= b.asDate()) ? a : b;
     c.argError();
 }
 

@@ -58,7 +58,8 @@ Value sleepF(NativeContext& c) {
 
 // Break([value]): leaves for the innermost RECOVER with the value.
 Value breakF(NativeContext& c) {
-    if (c.thread().handlers.empty()) c.raise(ErrorCode::BreakOutside, "break outside of a sequence");
+    if (c.thread().handlers.empty())
+        c.raise(ErrorCode::BreakOutside, "break outside of a sequence");
     RaisedError e;
     e.value = c.arg(1);
     e.isBreak = true;

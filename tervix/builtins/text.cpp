@@ -154,7 +154,8 @@ Value strTran(NativeContext& c) {
 
 Value chr(NativeContext& c) {
     const double n = c.number(1);
-    const long long k = std::isfinite(n) ? static_cast<long long>(std::fmod(std::trunc(n), 256.0)) : 0;
+    const long long k =
+        std::isfinite(n) ? static_cast<long long>(std::fmod(std::trunc(n), 256.0)) : 0;
     return c.newText(std::string(1, static_cast<char>((k + 256) % 256)));
 }
 
@@ -173,7 +174,8 @@ Value str(NativeContext& c) {
         decimals = static_cast<int>(std::max(0.0, std::min(100.0, c.number(3))));
     } else if (!whole) {
         const Value& set = c.rt().settings[kSetDecimals];
-        decimals = set.isNumber() ? static_cast<int>(std::max(0.0, std::min(100.0, set.asNumber()))) : 2;
+        decimals =
+            set.isNumber() ? static_cast<int>(std::max(0.0, std::min(100.0, set.asNumber()))) : 2;
     }
     std::size_t width = 10;
     if (c.isGiven(2)) {

@@ -14,22 +14,23 @@ Value valType(NativeContext& c) { return c.newText(std::string(1, typeLetter(c.a
 Value empty(NativeContext& c) {
     const Value& v = c.arg(1);
     switch (v.type) {
-    case Type::Nil:
-        return Value::logical(true);
-    case Type::Logical:
-        return Value::logical(!v.asLogical());
-    case Type::Number:
-        return Value::logical(v.asNumber() == 0);
-    case Type::Date:
-        return Value::logical(v.asDate() == 0);
-    case Type::Text:
-        for (char ch : v.text())
-            if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') return Value::logical(false);
-        return Value::logical(true);
-    case Type::Array:
-        return Value::logical(v.asArray()->items.empty());
-    default:
-        return Value::logical(false);
+        case Type::Nil:
+            return Value::logical(true);
+        case Type::Logical:
+            return Value::logical(!v.asLogical());
+        case Type::Number:
+            return Value::logical(v.asNumber() == 0);
+        case Type::Date:
+            return Value::logical(v.asDate() == 0);
+        case Type::Text:
+            for (char ch : v.text())
+                if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n')
+                    return Value::logical(false);
+            return Value::logical(true);
+        case Type::Array:
+            return Value::logical(v.asArray()->items.empty());
+        default:
+            return Value::logical(false);
     }
 }
 

@@ -22,8 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string image = tvx::serializeProgram(rt, true);
     tvx::Runtime loaded;
     std::string why;
-    FUZZ_CHECK(tvx::deserializeProgram(loaded, image, why), "the image of a compiled program reads back: " + why);
+    FUZZ_CHECK(tvx::deserializeProgram(loaded, image, why),
+               "the image of a compiled program reads back: " + why);
     FUZZ_CHECK(loaded.routines.size() == rt.routines.size(), "the image keeps every routine");
-    FUZZ_CHECK(tvx::serializeProgram(loaded, true) == image, "an image read back writes the same bytes");
+    FUZZ_CHECK(tvx::serializeProgram(loaded, true) == image,
+               "an image read back writes the same bytes");
     return 0;
 }

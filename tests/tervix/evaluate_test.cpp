@@ -1,5 +1,7 @@
 // Evaluating expression texts in the context of a stopped frame: the entry point the
 // debugger calls and `&` macros share.
+#include "tervix/evaluate.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include "runtime_support.h"
 #include "tervix/builtins/builtins.h"
 #include "tervix/display.h"
-#include "tervix/evaluate.h"
 #include "tervix/frames.h"
 
 namespace tvx {
@@ -40,7 +41,8 @@ protected:
     }
 
     // The text of an evaluation's answer: "N: 42", or "error: description".
-    static std::string answer(Thread& th, const std::string& text, const EvaluationOptions& o = {}) {
+    static std::string answer(Thread& th, const std::string& text,
+                              const EvaluationOptions& o = {}) {
         const Evaluation e = evaluateInFrame(th, th.frames.size() - 1, text, o);
         if (!e.ok) return "error: " + e.description;
         return std::string(1, typeLetter(e.value)) + ": " + displayText(th.rt, e.value);
@@ -134,14 +136,13 @@ TEST_F(EvaluateTest, HandleReferencesGoThroughTheResolver) {
             EXPECT_EQ(answer(th, "\\$HANDLE0000F001 := \\$HANDLE0000001A[2]", o), "A: {\"x\", 3}");
             EXPECT_TRUE(container.isArray());
             EXPECT_EQ(answer(th, "\\$HANDLE00000099", o), "error: unknown handle");
-            EXPECT_EQ(answer(th, "\\$HANDLE0000001A") , "error: unknown handle");
+            EXPECT_EQ(answer(th, "\\$HANDLE0000001A"), "error: unknown handle");
         });
     EXPECT_EQ(out, "x 100\n");
 }
 
 TEST_F(EvaluateTest, ABudgetEndsEndlessEvaluations) {
-    run(
-        "PROCEDURE Main\n"
+    run("PROCEDURE Main\n"
         "   LOCAL b := {|| Eval(b) + Eval(b)}\n"
         "   Stop()\n"
         "RETURN\n"
@@ -193,7 +194,8 @@ RETURN
             EXPECT_EQ(answer(th, "oCust:Person"), "O: PERSON");
             EXPECT_EQ(answer(th, "oCust:Person:show()"), "C: person Miller");
             EXPECT_EQ(answer(th, "oCust:show()"), "C: customer Miller");
-            EXPECT_EQ(answer(th, "ClassObject(\"Customer\"):classDescribe(5)"), "A: {{\"PERSON\", 1}}");
+            EXPECT_EQ(answer(th, "ClassObject(\"Customer\"):classDescribe(5)"),
+                      "A: {{\"PERSON\", 1}}");
             EXPECT_EQ(answer(th, "ClassObject(\"Customer\"):new(\"Z\", 1):nId"), "N: 1");
             EXPECT_EQ(answer(th, "oCust:nId := 8"), "N: 8");
         });

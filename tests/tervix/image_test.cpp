@@ -1,11 +1,12 @@
 // Executables: `tervix build` writes the runtime with the compiled program appended; the
 // result runs from another folder with the sources gone, and -g carries debug information.
+#include "tervix/image.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "runtime_support.h"
-#include "tervix/image.h"
 #include "tervix/runtime.h"
 
 namespace tvx {
@@ -37,7 +38,8 @@ METHOD Greeter:greet(cWho)
 RETURN ::cText + ", " + cWho + " " + &("Upper(cWho)")
 )tvx";
 
-constexpr const char* kHelper = "FUNCTION Helper(n)\n   LOCAL b := {|x| x * n}\nRETURN Eval(b, 21)\n";
+constexpr const char* kHelper =
+    "FUNCTION Helper(n)\n   LOCAL b := {|x| x * n}\nRETURN Eval(b, 21)\n";
 
 TEST(Image, RunsFromAnotherFolderWithTheSourcesRemoved) {
     test::ScratchDir dir;
@@ -45,7 +47,8 @@ TEST(Image, RunsFromAnotherFolderWithTheSourcesRemoved) {
     dir.write("helper.tvx", kHelper);
     std::string out;
     ASSERT_EQ(test::shell(kTervix + " build main.tvx helper.tvx", &out), 0) << out;
-    ASSERT_TRUE(std::filesystem::exists(dir.path() + "/main.exe")) << "default name: first file + .exe";
+    ASSERT_TRUE(std::filesystem::exists(dir.path() + "/main.exe"))
+        << "default name: first file + .exe";
     std::filesystem::create_directory(dir.path() + "/elsewhere");
     std::filesystem::rename(dir.path() + "/main.exe", dir.path() + "/elsewhere/app.exe");
     std::filesystem::remove(dir.path() + "/main.tvx");
@@ -103,7 +106,9 @@ TEST(Image, DamagedImagesAreRefused) {
 
 TEST(Command, CompileErrorsAreReportedAndNothingRuns) {
     test::ScratchDir dir;
-    dir.write("bad.tvx", "PROCEDURE Main\n   ? \"never\"\n   x := (1 +\nRETURN\nMETHOD Nobody:m()\nRETURN NIL\n");
+    dir.write(
+        "bad.tvx",
+        "PROCEDURE Main\n   ? \"never\"\n   x := (1 +\nRETURN\nMETHOD Nobody:m()\nRETURN NIL\n");
     std::string out;
     EXPECT_EQ(test::shell(kTervix + " run bad.tvx", &out), 2);
     EXPECT_EQ(out.find("never"), std::string::npos);

@@ -25,13 +25,20 @@ const LimitCase kCases[] = {
      "PROCEDURE Main\n   BEGIN SEQUENCE\n      Deep()\n   END SEQUENCE\n   Deep()\nRETURN\n"
      "PROCEDURE Deep\n   Deep()\nRETURN\n",
      "stack overflow"},
-    {"absurd text", "PROCEDURE Main\n   ? Len(Replicate('ab', 1000000000000))\nRETURN\n", "size limit exceeded"},
-    {"absurd space", "PROCEDURE Main\n   ? Len(Space(1000000000000000))\nRETURN\n", "size limit exceeded"},
-    {"absurd array", "PROCEDURE Main\n   ? Len(Array(10000000000))\nRETURN\n", "size limit exceeded"},
-    {"absurd nested array", "PROCEDURE Main\n   ? Len(Array(100000, 100000))\nRETURN\n", "size limit exceeded"},
-    {"text doubling", "PROCEDURE Main\n   LOCAL c := 'x'\n   DO WHILE .T.\n      c += c\n   ENDDO\nRETURN\n",
+    {"absurd text", "PROCEDURE Main\n   ? Len(Replicate('ab', 1000000000000))\nRETURN\n",
      "size limit exceeded"},
-    {"error in recover", "PROCEDURE Main\n   LOCAL e\n   BEGIN SEQUENCE\n      ? 1/0\n   RECOVER USING e\n      ? e:nosuch\n   END SEQUENCE\nRETURN\n",
+    {"absurd space", "PROCEDURE Main\n   ? Len(Space(1000000000000000))\nRETURN\n",
+     "size limit exceeded"},
+    {"absurd array", "PROCEDURE Main\n   ? Len(Array(10000000000))\nRETURN\n",
+     "size limit exceeded"},
+    {"absurd nested array", "PROCEDURE Main\n   ? Len(Array(100000, 100000))\nRETURN\n",
+     "size limit exceeded"},
+    {"text doubling",
+     "PROCEDURE Main\n   LOCAL c := 'x'\n   DO WHILE .T.\n      c += c\n   ENDDO\nRETURN\n",
+     "size limit exceeded"},
+    {"error in recover",
+     "PROCEDURE Main\n   LOCAL e\n   BEGIN SEQUENCE\n      ? 1/0\n   RECOVER USING e\n      ? "
+     "e:nosuch\n   END SEQUENCE\nRETURN\n",
      "no exported method"},
 };
 
@@ -46,13 +53,12 @@ TEST_P(Limits, AreErrorsWithALog) {
         << dir.read("ORLERROR.LOG");
 }
 
-INSTANTIATE_TEST_SUITE_P(Runtime, Limits, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Runtime, Limits, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
 
 TEST(Limits, ARecoveredOverflowLeavesAWorkingProgram) {
     test::ScratchDir dir;

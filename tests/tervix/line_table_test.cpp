@@ -11,16 +11,16 @@ namespace tvx {
 namespace {
 
 constexpr const char* kProgram =
-    "PROCEDURE Main\n"            // 1
-    "   LOCAL n := 1\n"           // 2
-    "   n := n + ;\n"             // 3
-    "        2\n"                 // 4
-    "   IF n > 2\n"               // 5
-    "      ? ProcLine(), n\n"     // 6
-    "   ENDIF\n"                  // 7
-    "   ? ProcName(), ;\n"        // 8
-    "     ProcLine()\n"           // 9
-    "RETURN\n";                   // 10
+    "PROCEDURE Main\n"         // 1
+    "   LOCAL n := 1\n"        // 2
+    "   n := n + ;\n"          // 3
+    "        2\n"              // 4
+    "   IF n > 2\n"            // 5
+    "      ? ProcLine(), n\n"  // 6
+    "   ENDIF\n"               // 7
+    "   ? ProcName(), ;\n"     // 8
+    "     ProcLine()\n"        // 9
+    "RETURN\n";                // 10
 
 TEST(LineTable, StatementsStartAtTheirFirstLine) {
     Runtime rt;

@@ -56,7 +56,8 @@ const char* const kUsage =
     "       tervix --version | --help\n";
 
 int printErrors(const std::vector<tvx::Diagnostic>& errors) {
-    for (const tvx::Diagnostic& d : errors) std::fprintf(stderr, "%s\n", tvx::formatDiagnostic(d).c_str());
+    for (const tvx::Diagnostic& d : errors)
+        std::fprintf(stderr, "%s\n", tvx::formatDiagnostic(d).c_str());
     return tvx::kExitCompile;
 }
 
@@ -92,7 +93,8 @@ int build(const std::vector<std::string>& files, std::string output, bool debug,
         output = files.front();
         const auto dot = output.rfind('.');
         const auto slash = output.rfind('/');
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) output.resize(dot);
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            output.resize(dot);
         output += ".exe";
     }
     std::string error;
