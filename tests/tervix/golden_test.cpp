@@ -13,6 +13,8 @@
 //   <name>.files/ more source files, passed after the main one (in name order)
 //   <name>.build a marker: the program is also built with `tervix build -g`, its sources are
 //                removed and the executable is run from another folder against the same files.
+// Every program also goes through `tervix check`, which must report the same compile errors
+// (and fail) or pass.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -449,6 +451,39 @@ TEST_P(GoldenExecutable, RunsWithoutItsSources) {
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenExecutable, testing::ValuesIn(findBuiltPrograms()),
                          testName);
+
+// `tervix check` compiles without running: it reports the same compile errors as `run` (and
+// fails), and passes every program that compiles.
+class GoldenCheck : public testing::TestWithParam<Program> {};
+
+TEST_P(GoldenCheck, ReportsTheCompileErrorsOnly) {
+    const Program& program = GetParam();
+    ScratchFolder folder;
+    ASSERT_FALSE(folder.path().empty()) << "no temporary folder";
+    std::vector<std::string> args{"check"};
+    const auto sources = copySources(program, folder.path());
+    args.insert(args.end(), sources.begin(), sources.end());
+    const RunResult check = runProcess(folder.path(), TERVIX_BINARY, args);
+    ASSERT_TRUE(check.started) << "could not start the check";
+    ASSERT_FALSE(check.timedOut) << describeRun(check);
+    const auto errPrefixes = companionLines(program.sibling(".err"));
+    if (errPrefixes.empty()) {
+        EXPECT_EQ(check.exitCode, 0) << describeRun(check);
+        return;
+    }
+    EXPECT_NE(check.exitCode, 0) << "a program with compile errors passed the check";
+    const auto errLines = splitLines(check.err);
+    for (const auto& prefix : errPrefixes) {
+        const bool found = std::any_of(errLines.begin(), errLines.end(), [&](const auto& line) {
+            return line.rfind(prefix, 0) == 0;
+        });
+        EXPECT_TRUE(found) << "no line of standard error begins with \"" << prefix
+                           << "\"\n--- stderr ---\n"
+                           << check.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenCheck, testing::ValuesIn(findPrograms()), testName);
 
 // The example programs a newcomer debugs are golden programs too: each one in examples/ has
 // an identical copy under programs/examples/ with its expected output.
