@@ -22,6 +22,8 @@
 #include "orldapi/items/expression_list.h"
 #include "orldapi/items/item_collection.h"
 #include "orldapi/items/variable_list.h"
+#include "orldapi/kernel/process_kernel.h"
+#include "orldapi/kernel/stop_reason.h"
 #include "orldapi/platform/platform.h"
 #include "orldapi/platform/string_resources.h"
 #include "orldapi/session/breakpoint_record.h"

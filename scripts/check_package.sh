@@ -44,27 +44,34 @@ if [ "${installed}" != "${called}" ]; then
 fi
 
 # Every function an installed header declares at namespace scope (not inline, not a template)
-# must be exported: a consumer that calls it would not link otherwise.
+# must be exported: a consumer that calls it would not link otherwise. A name is checked by
+# its count: as many exported overloads as the headers declare.
 library="$(find "${prefix}" -name 'liborldapi.so' | head -n 1)"
-exported="$(nm -DC --defined-only "${library}")"
+# One line per exported function (overloads apart), its qualified name; "[abi:...]" tags
+# may follow the name.
+exported="$(nm -DC --defined-only "${library}" | cut -d' ' -f3- | sort -u |
+    sed -n 's/^\(orl::[A-Za-z_][A-Za-z0-9_]*\)[[(].*/\1/p')"
 # Declared in installed headers that another part of the work owns; to be exported or moved to
 # internal headers there. Remove a name once that is done.
-known_unexported=" STRINGTODBGVARIABLE CHARA2VARADDELEM toSourceLiteral STRINGTODBGTHREAD STRINGARRAYTODBGTHREADARRAY "
-unexported=0
-for header in ${installed}; do
-    while IFS= read -r name; do
-        [ -n "${name}" ] || continue
-        grep -qF "orl::${name}(" <<<"${exported}" && continue
-        [[ "${known_unexported}" == *" ${name} "* ]] && continue
-        echo "${header} declares ${name}, which the shared library does not export"
-        unexported=1
-    done < <(awk '
+known_unexported=" STRINGTODBGVARIABLE _DBGEXECUTEMACROSTR CHARA2VARADDELEM toSourceLiteral STRINGTODBGTHREAD STRINGARRAYTODBGTHREADARRAY "
+declared="$(for header in ${installed}; do
+    awk '
         /^template/ { template = 1; next }
-        /^[A-Za-z]/ && /\(/ && !/^(ORLDAPI_API|inline|constexpr|using|typedef|static_assert|namespace|class|struct|enum|ORL_|extern)/ {
+        /^[A-Za-z]/ && /\(/ && !/^(inline|constexpr|using|typedef|static_assert|namespace|class|struct|enum|ORL_|extern)/ {
             if (!template && match($0, /[A-Za-z_][A-Za-z0-9_]*\(/))
-                print substr($0, RSTART, RLENGTH - 1)
+                print FILENAME " " substr($0, RSTART, RLENGTH - 1)
         }
-        { template = 0 }' "${prefix}/include/${header}")
+        { template = 0 }' "${prefix}/include/${header}"
+done)"
+unexported=0
+for name in $(awk '{ print $2 }' <<<"${declared}" | sort -u); do
+    wanted="$(awk -v n="${name}" '$2 == n' <<<"${declared}" | wc -l)"
+    have="$(grep -cx "orl::${name}" <<<"${exported}" || true)"
+    [ "${have}" -ge "${wanted}" ] && continue
+    [[ "${known_unexported}" == *" ${name} "* ]] && continue
+    echo "installed headers declare ${name} ${wanted} time(s); the shared library exports ${have}:"
+    awk -v n="${name}" '$2 == n { print "    " $1 }' <<<"${declared}" | sed "s|${prefix}/include/||"
+    unexported=1
 done
 [ "${unexported}" -eq 0 ]
 

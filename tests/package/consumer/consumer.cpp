@@ -64,6 +64,14 @@ int main() {
     check("orldapi/core/class_object.h", DEBUGAPI().className() == "DebugAPI",
           "class objects have their names");
 
+    // The process kernel, reached by its own class.
+    const auto processKernel = std::make_shared<ProcessKernel>();
+    check("orldapi/kernel/process_kernel.h", processKernel->debuggeeProcessId() == -1,
+          "a process kernel runs no debuggee before a load");
+    check("orldapi/kernel/stop_reason.h",
+          processKernel->lastStopReason().kind == StopReason::Kind::None,
+          "nothing loaded: no stop reason");
+
     // Variables.
     check("orldapi/variables/dbg_variable.h", DBGVARIABLE().className() == "DBGVariable",
           "the variable class");
