@@ -693,7 +693,6 @@ void FunctionCompiler::forEachStmt(const ForEachStmt& f) {
     for (std::size_t j : loop.continues) patchTo(j, top);
     emit(Op::Jump, static_cast<std::uint32_t>(top), 0);
     p_->code[next + 1] = static_cast<std::uint32_t>(here());
-    adjust(-1);
     for (std::size_t j : loop.exits) patch(j);
 }
 

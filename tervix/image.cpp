@@ -9,6 +9,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "tervix/opcodes.h"
 #include "tervix/runtime.h"
 
 namespace tvx {
@@ -100,6 +101,233 @@ void collectProtos(Proto* p, std::unordered_map<const Proto*, std::uint32_t>& id
 }
 
 constexpr std::uint32_t kNone = 0xffffffffu;
+
+// Checks a routine read from an image before anything runs it: every instruction is known,
+// its operands name existing constants, symbols, slots, upvalues, statics, blocks and code
+// positions, and the expression stack never goes below empty or above the routine's maxStack
+// on any path. A damaged image is refused instead of running off its tables.
+bool verifyProto(const Proto& p, std::size_t statics, std::size_t flags, std::size_t& at) {
+    const std::size_t n = p.code.size();
+    if (p.numParams > p.numSlots || p.localNames.size() != p.numSlots || p.maxStack > (1u << 20) ||
+        p.numSlots > (1u << 20))
+        return false;
+    std::vector<std::int64_t> depth(n + 1, -1);
+    std::vector<std::size_t> work{0};
+    if (n == 0) return false;
+    depth[0] = 0;
+    auto reach = [&](std::size_t pc, std::int64_t d) {
+        if (pc >= n || d < 0 || d > static_cast<std::int64_t>(p.maxStack)) return false;
+        if (depth[pc] == -1) {
+            depth[pc] = d;
+            work.push_back(pc);
+            return true;
+        }
+        return depth[pc] == d;
+    };
+    auto slot = [&](std::uint32_t a) { return a < p.numSlots; };
+    while (!work.empty()) {
+        const std::size_t pc = work.back();
+        work.pop_back();
+        at = pc;
+        const std::int64_t d = depth[pc];
+        const std::uint32_t w = p.code[pc];
+        if ((w & 0xff) >= static_cast<std::uint32_t>(Op::Count)) return false;
+        const Op op = opOf(w);
+        const std::uint32_t a = argOf(w);
+        const int len = instructionLength(op);
+        if (pc + static_cast<std::size_t>(len) > n) return false;
+        const std::uint32_t w2 = len > 1 ? p.code[pc + 1] : 0;
+        const std::size_t next = pc + static_cast<std::size_t>(len);
+        std::int64_t delta = 0;
+        bool falls = true;
+        switch (op) {
+            case Op::Nop:
+            case Op::Line:
+            case Op::LoadSelf:
+            case Op::SeqEnd:
+            case Op::CheckLogical:
+            case Op::Neg:
+            case Op::Plus:
+            case Op::Not:
+            case Op::MacroLoad:
+                delta = op == Op::LoadSelf ? 1 : 0;
+                break;
+            case Op::PushNil:
+            case Op::PushTrue:
+            case Op::PushFalse:
+            case Op::PushInt:
+            case Op::Dup:
+                delta = 1;
+                break;
+            case Op::PushConst:
+                if (a >= p.consts.size()) return false;
+                delta = 1;
+                break;
+            case Op::Pop:
+                delta = -1;
+                break;
+            case Op::Dup2:
+                delta = 2;
+                break;
+            case Op::LoadLocal:
+            case Op::RefLocal:
+                if (!slot(a)) return false;
+                delta = 1;
+                break;
+            case Op::StoreLocal:
+            case Op::AddToLocal:
+                if (!slot(a)) return false;
+                delta = -1;
+                break;
+            case Op::IncLocal:
+            case Op::DecLocal:
+                if (!slot(a)) return false;
+                break;
+            case Op::LoadUpval:
+            case Op::RefUpval:
+                if (a >= p.upvals.size()) return false;
+                delta = 1;
+                break;
+            case Op::StoreUpval:
+                if (a >= p.upvals.size()) return false;
+                delta = -1;
+                break;
+            case Op::LoadStatic:
+            case Op::RefStatic:
+                if (a >= statics) return false;
+                delta = 1;
+                break;
+            case Op::StoreStatic:
+                if (a >= statics) return false;
+                delta = -1;
+                break;
+            case Op::LoadMemvar:
+            case Op::RefMemvar:
+                if (a >= p.symbols.size()) return false;
+                delta = 1;
+                break;
+            case Op::StoreMemvar:
+            case Op::DeclPrivate:
+            case Op::DeclPublic:
+                if (a >= p.symbols.size()) return false;
+                delta = -1;
+                break;
+            case Op::LoadField:
+                if (w2 >= p.consts.size() || !p.consts[w2].isText()) return false;
+                break;
+            case Op::StoreField:
+                if (w2 >= p.consts.size() || !p.consts[w2].isText()) return false;
+                delta = -1;
+                break;
+            case Op::LoadHandle:
+            case Op::StoreHandle:
+                if (a >= p.consts.size() || !p.consts[a].isNumber()) return false;
+                delta = op == Op::LoadHandle ? 1 : -1;
+                break;
+            case Op::Add:
+            case Op::Sub:
+            case Op::Mul:
+            case Op::Div:
+            case Op::Mod:
+            case Op::Pow:
+            case Op::ExactEq:
+            case Op::Eq:
+            case Op::Ne:
+            case Op::Lt:
+            case Op::Le:
+            case Op::Gt:
+            case Op::Ge:
+            case Op::Contains:
+            case Op::Index:
+            case Op::MacroStore:
+            case Op::ForTest:
+                if (op == Op::ForTest && !(a + 1 < p.numSlots)) return false;
+                delta = op == Op::ForTest ? 0 : -1;
+                break;
+            case Op::StoreIndex:
+                delta = -2;
+                break;
+            case Op::Jump:
+                if (!reach(a, d)) return false;
+                falls = false;
+                break;
+            case Op::JumpFalse:
+            case Op::JumpTrue:
+                if (!reach(a, d - 1)) return false;
+                delta = -1;
+                break;
+            case Op::AndJump:
+            case Op::OrJump:
+                if (!reach(a, d)) return false;
+                delta = -1;
+                break;
+            case Op::LtJumpFalse:
+            case Op::LeJumpFalse:
+            case Op::GtJumpFalse:
+            case Op::GeJumpFalse:
+                if (!reach(a, d - 2)) return false;
+                delta = -2;
+                break;
+            case Op::Call:
+                if (w2 >= p.symbols.size()) return false;
+                delta = 1 - static_cast<std::int64_t>(a);
+                break;
+            case Op::Send:
+            case Op::SendSet:
+                if ((w2 & 0xffff) >= p.symbols.size() || (w2 >> 16) >= p.sendCaches.size())
+                    return false;
+                delta = op == Op::Send ? -static_cast<std::int64_t>(a) : -1;
+                break;
+            case Op::MakeArray:
+                delta = 1 - static_cast<std::int64_t>(a);
+                break;
+            case Op::MakeBlock:
+                if (a >= p.children.size()) return false;
+                delta = 1;
+                break;
+            case Op::Return:
+            case Op::ReturnNil:
+            case Op::Quit:
+                if (op == Op::Return && d < 1) return false;
+                falls = false;
+                break;
+            case Op::Print:
+                delta = -static_cast<std::int64_t>(a & ((1u << 23) - 1));
+                break;
+            case Op::SeqBegin:
+                if (!reach(a, d + 1)) return false;
+                break;
+            case Op::StaticsOnce:
+                if (w2 >= flags || !reach(a, d)) return false;
+                break;
+            case Op::ForInit:
+                if (!(a + 1 < p.numSlots)) return false;
+                break;
+            case Op::EachInit:
+                if (!(a + 1 < p.numSlots)) return false;
+                delta = -1;
+                break;
+            case Op::EachNext:
+                if (!(a + 1 < p.numSlots) || !reach(w2, d)) return false;
+                delta = 1;
+                break;
+            case Op::AddLocalSlot:
+                if (!slot(a) || !slot(w2)) return false;
+                break;
+            case Op::ForBack: {
+                const std::uint32_t var = w2 & 0xffff, end = w2 >> 16;
+                if (!slot(var) || !(end + 1 < p.numSlots) || !reach(a, d)) return false;
+                break;
+            }
+            case Op::Count:
+                return false;
+        }
+        if (falls && !reach(next, d + delta)) return false;
+    }
+    for (const UpvalDesc& u : p.upvals)
+        if (u.index > (1u << 20)) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -420,6 +648,19 @@ bool deserializeProgram(Runtime& rt, const std::string& bytes, std::string& erro
     protoList(rt.exitProcs);
     rt.entry = protoAt(r.u32());
     if (!r.ok()) return fail("truncated");
+    for (const Proto* p : protos) {
+        std::size_t at = 0;
+        if (!verifyProto(*p, statics, flags, at)) {
+            error = "damaged program image: bad code in " + p->name + " at " + std::to_string(at);
+            return false;
+        }
+    }
+    // A block reaches its maker's slots and upvalues by index.
+    for (const Proto* p : protos)
+        for (const Proto* c : p->children)
+            for (const UpvalDesc& u : c->upvals)
+                if (u.fromParentUpval ? u.index >= p->upvals.size() : u.index >= p->numSlots)
+                    return fail("bad capture");
     return true;
 }
 

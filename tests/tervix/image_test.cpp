@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "runtime_support.h"
+#include "tervix/opcodes.h"
 #include "tervix/runtime.h"
 
 namespace tvx {
@@ -101,6 +102,32 @@ TEST(Image, DamagedImagesAreRefused) {
     for (std::size_t cut : {bytes.size() / 3, bytes.size() / 2, bytes.size() - 1}) {
         Runtime rt2;
         EXPECT_FALSE(deserializeProgram(rt2, bytes.substr(0, cut), error)) << cut;
+    }
+}
+
+// Code that names what does not exist, or would leave the stack, is refused at load.
+TEST(Image, DamagedCodeIsRefused) {
+    struct Damage {
+        const char* what;
+        std::uint32_t word;
+    };
+    const Damage damages[] = {
+        {"unknown instruction", 0xfe},
+        {"constant out of range", encode(Op::PushConst, 60000)},
+        {"slot out of range", encode(Op::LoadLocal, 60000)},
+        {"jump out of the routine", encode(Op::Jump, 1u << 20)},
+        {"pop of an empty stack", encode(Op::Pop)},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        Runtime good;
+        ASSERT_TRUE(loadTexts(good, {{"a.tvx", kMain}, {"b.tvx", kHelper}}).empty());
+        Proto* main = good.find("MAIN")->routine;
+        main->code[0] = d.word;
+        Runtime loaded;
+        std::string error;
+        EXPECT_FALSE(deserializeProgram(loaded, serializeProgram(good, false), error));
+        EXPECT_NE(error.find("bad code in MAIN"), std::string::npos) << error;
     }
 }
 
