@@ -103,6 +103,33 @@ TEST_F(EvaluateTest, TextsSeeTheFramesVariablesByName) {
     EXPECT_EQ(exitCode, 0);
 }
 
+// A caller's frame (not the innermost) is a context too: its own variables, its own line.
+TEST_F(EvaluateTest, ACallersFrameIsAContext) {
+    const std::string out = run(kProgram, [&](Thread& th) {
+        const std::vector<FrameInfo> stack = walkFrames(th);
+        ASSERT_EQ(stack.size(), 2u);
+        EXPECT_EQ(stack[0].routine, "SHOW");
+        EXPECT_EQ(stack[1].routine, "MAIN");
+        const std::size_t caller = stack[1].frameIndex;
+        auto in = [&](const std::string& text) {
+            const Evaluation e = evaluateInFrame(th, caller, text);
+            return e.ok ? displayText(th.rt, e.value) : "error: " + e.description;
+        };
+        EXPECT_EQ(in("nCount"), "42");
+        EXPECT_EQ(in("aItems[3][1]"), "3");
+        EXPECT_EQ(in("nValue"), "error: variable does not exist");
+        EXPECT_EQ(in("nCount := nCount + 1"), "43");
+        std::vector<std::string> names;
+        for (const VariableInfo& v : frameLocals(th, caller)) names.push_back(v.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"nCount", "cName", "aItems"}));
+        std::vector<std::string> statics;
+        for (const VariableInfo& v : frameStatics(th, stack[0].frameIndex))
+            statics.push_back(v.name);
+        EXPECT_EQ(statics, (std::vector<std::string>{"sCalls", "sFile"}));
+    });
+    EXPECT_EQ(out, "after stop 42 Miller\n43 Miller two\n");
+}
+
 // Handle references resolve through the caller's resolver, also as assignment targets.
 class MapResolver : public HandleResolver {
 public:
