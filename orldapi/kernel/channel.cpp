@@ -58,6 +58,9 @@ Received Channel::receive(std::optional<std::chrono::milliseconds> timeout) {
             failed_ = true;
             return {ReceiveStatus::Broken, {}};
         }
+        // Checked before every read, so that a peer writing without end cannot hold a
+        // limited wait past its deadline.
+        if (deadline && Clock::now() >= *deadline) return {ReceiveStatus::Timeout, {}};
         pollfd entry{socket_.get(), POLLIN, 0};
         const int ready = ::poll(&entry, 1, pollTimeout(deadline));
         if (ready < 0 && errno == EINTR) continue;
@@ -65,10 +68,7 @@ Received Channel::receive(std::optional<std::chrono::milliseconds> timeout) {
             failed_ = true;
             return {ReceiveStatus::Broken, {}};
         }
-        if (ready == 0) {
-            if (deadline && Clock::now() >= *deadline) return {ReceiveStatus::Timeout, {}};
-            continue;
-        }
+        if (ready == 0) continue;
         const ssize_t n = ::recv(socket_.get(), buffer, sizeof buffer, 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // A peer that ended with our request unread resets the connection: that is its close.

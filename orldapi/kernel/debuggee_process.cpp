@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -225,6 +226,11 @@ void DebuggeeProcess::finishOutput(std::chrono::milliseconds limit) {
 }
 
 void DebuggeeProcess::readOutput(OutputSink sink) {
+    // The host's signals go to its own threads; and a host whose stdout is a closed pipe
+    // gets EPIPE from the default copy, not a SIGPIPE that would end it.
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
     struct Stream {
         int fd;
         int number;

@@ -202,6 +202,8 @@ long long ProcessKernel::answeredError(const Value& answer, std::size_t position
 
 Value ProcessKernel::refuseLoad(Session* session, int error) {
     if (session) endProcess(*session, true);
+    // A program that was never loaded has no exit code to give.
+    exitCode_ = -1;
     lastError_ = error;
     runState_ = 0;
     return 0;
@@ -216,8 +218,10 @@ Value ProcessKernel::_DBGLOADAPPLICATION(const Value& file, const Value& argumen
     }
     exitCode_ = -1;
     {
+        // The program before this one is forgotten, its exit code with it.
         const std::lock_guard<std::mutex> state(stateMutex_);
         stopReason_ = {};
+        lastHandle_ = 0;
     }
     const std::optional<std::string> program =
         file.isString() ? resolveProgramFile(file.asString()) : std::nullopt;
