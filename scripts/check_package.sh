@@ -51,9 +51,6 @@ library="$(find "${prefix}" -name 'liborldapi.so' | head -n 1)"
 # may follow the name.
 exported="$(nm -DC --defined-only "${library}" | cut -d' ' -f3- | sort -u |
     sed -n 's/^\(orl::[A-Za-z_][A-Za-z0-9_]*\)[[(].*/\1/p')"
-# Declared in installed headers that another part of the work owns; to be exported or moved to
-# internal headers there. Remove a name once that is done.
-known_unexported=" STRINGTODBGVARIABLE _DBGEXECUTEMACROSTR CHARA2VARADDELEM toSourceLiteral STRINGTODBGTHREAD STRINGARRAYTODBGTHREADARRAY "
 declared="$(for header in ${installed}; do
     awk '
         /^template/ { template = 1; next }
@@ -68,7 +65,6 @@ for name in $(awk '{ print $2 }' <<<"${declared}" | sort -u); do
     wanted="$(awk -v n="${name}" '$2 == n' <<<"${declared}" | wc -l)"
     have="$(grep -cx "orl::${name}" <<<"${exported}" || true)"
     [ "${have}" -ge "${wanted}" ] && continue
-    [[ "${known_unexported}" == *" ${name} "* ]] && continue
     echo "installed headers declare ${name} ${wanted} time(s); the shared library exports ${have}:"
     awk -v n="${name}" '$2 == n { print "    " $1 }' <<<"${declared}" | sed "s|${prefix}/include/||"
     unexported=1

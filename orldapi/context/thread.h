@@ -53,13 +53,14 @@ using ThreadPtr = std::shared_ptr<DBGThread>;
 
 ORLDAPI_API const ClassOf<DBGThread>& DBGTHREAD();
 
-// Library-internal readers (not exported): the session and the thread list use them.
+// The readers of thread records that the session and the thread list use.
 // Reads one thread record text into the thread; false, and the thread untouched, when the
 // record is NIL or no text.
-bool STRINGTODBGTHREAD(const Value& record, DBGThread& thread);
+ORLDAPI_API bool STRINGTODBGTHREAD(const Value& record, DBGThread& thread);
 // Reads positions 1..count of the record array into new threads with the given owner, in
 // record order; records that cannot be read give no thread.
-std::vector<ThreadPtr> STRINGARRAYTODBGTHREADARRAY(const Value& records, std::size_t count,
-                                                   const std::shared_ptr<DebugAPI>& owner);
+ORLDAPI_API std::vector<ThreadPtr> STRINGARRAYTODBGTHREADARRAY(const Value& records,
+                                                               std::size_t count,
+                                                               const std::shared_ptr<DebugAPI>& owner);
 
 }  // namespace orl
