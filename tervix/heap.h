@@ -7,6 +7,7 @@
 // itself never collects: it only raises the "collection wanted" flag the hook tests.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,11 +59,11 @@ public:
     // Counts bytes an object grew by (a text appended in place, an array grown).
     void account(std::size_t bytes) {
         debt_ += bytes;
-        if (debt_ > threshold_ && wanted_) *wanted_ = true;
+        if (debt_ > threshold_ && wanted_) wanted_->store(true, std::memory_order_relaxed);
     }
 
     // Where to raise the "collection wanted" flag (the attention flag of the VM).
-    void setWantedFlag(bool* flag) { wanted_ = flag; }
+    void setWantedFlag(std::atomic<bool>* flag) { wanted_ = flag; }
 
     // Marks from the roots the caller traces, then frees every unmarked object.
     template <class RootFn>
@@ -103,7 +104,7 @@ private:
     std::size_t debt_ = 0;
     std::size_t threshold_ = 8u << 20;
     std::size_t collections_ = 0;
-    bool* wanted_ = nullptr;
+    std::atomic<bool>* wanted_ = nullptr;
     bool stress_ = false;
 };
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -182,7 +183,9 @@ public:
     void collect();
 
     Heap heap;
-    bool attention = false;  // the statement hook's flag: collection wanted, debugger request
+    // The statement hook's flag: collection wanted, a budget, (later) a debugger request from
+    // another thread. Atomic, so that thread may raise it; the hook reads it relaxed.
+    std::atomic<bool> attention{false};
     std::unordered_map<std::string, std::unique_ptr<Symbol>> symbols;
     std::vector<CellObj*> statics;
     std::vector<std::uint8_t> staticsDone;  // per routine with statics: initialised yet

@@ -99,7 +99,7 @@ TVX_ALWAYS_INLINE void enterFrame(Thread& th, Proto* p, Value* base, std::uint32
     f.privateBase = static_cast<std::uint32_t>(th.privates.size());
     f.argc = argc;
     f.resultSlot = resultSlot;
-    if (block && th.rt.attention) {
+    if (block && th.rt.attention.load(std::memory_order_relaxed)) {
         // A block's entry is a safe point too (blocks have no statements of their own).
         th.sp = base + p->numSlots;
         attend(th);
@@ -186,7 +186,7 @@ Value loop(Thread& th) {
                 break;
             case Op::Line:
                 fr->line = A;
-                if (rt.attention) {
+                if (rt.attention.load(std::memory_order_relaxed)) {
                     TVX_SAVE();
                     attend(th);
                 }
@@ -787,7 +787,7 @@ Value loop(Thread& th) {
                 const Value* end = &slots[vars >> 16];
                 const Value& step = end[1];
                 fr->line = line;
-                if (rt.attention) {
+                if (rt.attention.load(std::memory_order_relaxed)) {
                     TVX_SAVE();
                     attend(th);
                 }
