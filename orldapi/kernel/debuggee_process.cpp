@@ -76,8 +76,8 @@ private:
 class SpawnAttributes {
 public:
     SpawnAttributes() {
-        ok_ = ::posix_spawnattr_init(&attributes_) == 0;
-        if (!ok_) return;
+        initialized_ = ::posix_spawnattr_init(&attributes_) == 0;
+        if (!initialized_) return;
         sigset_t all;
         sigset_t none;
         sigfillset(&all);
@@ -87,7 +87,9 @@ public:
               ::posix_spawnattr_setflags(&attributes_,
                                          POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
     }
-    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    ~SpawnAttributes() {
+        if (initialized_) ::posix_spawnattr_destroy(&attributes_);
+    }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
     bool ok() const { return ok_; }
@@ -95,6 +97,7 @@ public:
 
 private:
     posix_spawnattr_t attributes_;
+    bool initialized_ = false;
     bool ok_ = false;
 };
 

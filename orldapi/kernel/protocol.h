@@ -17,12 +17,13 @@
 // no answer: only {0, "_DBGSTOP", h} is sent so, at any time, also while a request waits.
 //
 // Answers (agent -> kernel), one per request, in the order of the requests:
-//     {sequence, result, ref1, ..., refK}
+//     {sequence, result, ref1, ..., refK, error}
 // result is the function's answer; ref1..refK the by-reference arguments after the call,
-// in argument order (left out at the end: the argument keeps its value). Run commands
-// (_DBGGO, _DBGSTEPOVER, _DBGSTEPINTO, _DBGREDOSTEPOVER, _DBGSTEPBACK) answer when the
-// program stopped, with the reason in place of the by-reference arguments:
-//     {sequence, result, {kind, description}}
+// in argument order (left out at the end: the argument keeps its value); error, optional,
+// the number _DBGLASTERROR gives afterwards (0 when left out). Run commands (_DBGGO,
+// _DBGSTEPOVER, _DBGSTEPINTO, _DBGREDOSTEPOVER, _DBGSTEPBACK) answer when the program
+// stopped, with the reason in place of the by-reference arguments:
+//     {sequence, result, {kind, description}, error}
 // kind: "entry", "breakpoint", "step", "stop" (a stop request ended the run), "error" (an
 // unhandled runtime error; description is its text), "end" (the program ended: the agent
 // answers, then lets the process exit; its exit status is the exit code).
@@ -30,8 +31,8 @@
 // Functions the kernel answers itself, never sent: _DBGHASDEBUGINFO (from the hello),
 // _DBGRUNSTATE, _DBGEXITCODE, _DBGLASTERROR, _DBGKILLDEBUGGEE, _DBGDELETEAPPLICATION,
 // _DBGLISTWINDOWHANDLES, _GETWINDOWTEXT. _DBGLOADAPPLICATION is sent once after the hello
-// with the four load arguments; a result other than .T. refuses the load, and a number as
-// ref1 is then the load's error number.
+// with the four load arguments; a result other than .T. refuses the load (its error number
+// then says why, 259 when it gives none).
 #pragma once
 
 #include <optional>

@@ -18,8 +18,9 @@ TEST_F(FakeAgentTest, AThousandLoadsAndUnloadsLeaveNoChildAndNoDescriptor) {
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
     EXPECT_TRUE(hasNoChild());
-    RecordProperty("milliseconds",
-                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+    RecordProperty(
+        "milliseconds",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
 }
 
 }  // namespace

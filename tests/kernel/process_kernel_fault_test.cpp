@@ -79,8 +79,7 @@ TEST_P(FailingLoad, AnswersNoHandleAndLeavesNothingRunning) {
     ::mkdir(directory.file("folder.exe").c_str(), 0755);
     std::string program = fault.program.empty() ? kFakeAgent : fault.program;
     if (program.rfind("@", 0) == 0) program = directory.file(program.substr(1));
-    const Value handle =
-        kernel->_DBGLOADAPPLICATION(program, fault.arguments, Value(), Value());
+    const Value handle = kernel->_DBGLOADAPPLICATION(program, fault.arguments, Value(), Value());
     EXPECT_EQ(handle, Value(0));
     EXPECT_EQ(kernel->_DBGLASTERROR(), Value(fault.lastError));
     EXPECT_EQ(kernel->_DBGRUNSTATE(1), Value(0));

@@ -159,13 +159,14 @@ TEST_F(ProcessKernelSession, UnloadFromAnotherThreadEndsARunThatNothingStops) {
 }
 
 TEST_F(ProcessKernelSession, TheDebuggeeGetsItsArgumentsEnvironmentAndOnlyItsDescriptors) {
-    const Value handle = kernel->_DBGLOADAPPLICATION(
-        kFakeAgent + ".exe", Value::array({"script", "two words", 3}), Value(),
-        Value::array({"ORL_KERNEL_TEST=given"}));
+    const Value handle =
+        kernel->_DBGLOADAPPLICATION(kFakeAgent + ".exe", Value::array({"script", "two words", 3}),
+                                    Value(), Value::array({"ORL_KERNEL_TEST=given"}));
     ASSERT_NE(handle, Value(0));
     EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ARGS"), Value("C: |script|two words|3"));
     EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ENV:ORL_KERNEL_TEST"), Value("C: given"));
-    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ENV:PATH"), Value("C: " + std::string(std::getenv("PATH"))));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ENV:PATH"),
+              Value("C: " + std::string(std::getenv("PATH"))));
     EXPECT_EQ(kernel->_DBGEXECUTEMACRO("FDS"), Value("C: 0,1,2,3"));
     EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
 }
@@ -182,6 +183,25 @@ TEST_F(ProcessKernelSession, TheDebuggeeReadsTheStandardInputItIsGiven) {
     ::close(ends[1]);
     EXPECT_EQ(kernel->_DBGEXECUTEMACRO("STDIN"), Value("C: typed line"));
     EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+}
+
+TEST_F(ProcessKernelSession, AProgramWithoutDebugInformationRunsButRefusesBreakpoints) {
+    const auto session = DEBUGAPI().New();
+    ASSERT_EQ(session->setBreakpoint("main.tvx", 4), Value(true));
+    ASSERT_TRUE(session->load(kFakeAgent, "nodebug"));
+    EXPECT_EQ(session->exeHasDebugInfo(), Value(false));
+    EXPECT_EQ(session->getBreakpointState("main.tvx", 4), Value(BP_STATE_INVALID));
+    EXPECT_EQ(session->getLastError(), Value(257));
+    // The error number after the by-reference arguments is the call's own.
+    Value records = Value::array({"stale"});
+    Value count = 5;
+    EXPECT_EQ(kernel->_DBGREADLOCALS(session->handle, records, count), Value(false));
+    EXPECT_EQ(records.len(), 0u);
+    EXPECT_EQ(count, Value(0));
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(257));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("nCount * 2"), Value("N: 84"));
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(0));
+    EXPECT_EQ(session->unload(), Value(true));
 }
 
 TEST_F(ProcessKernelSession, ASecondLoadIsRefusedWhileOneProgramIsLoaded) {

@@ -19,6 +19,8 @@
 //     hang     never says hello
 //     oldhello says hello in protocol version 99
 //     refuse   refuses the load with error 257
+//     nodebug  a program without debug information: breakpoints and locals are refused
+//              with error 257 (the locals' references still filled)
 // Evaluations in every mode: "ARGS" the arguments joined by "|", "ENV:NAME" a variable,
 // "STDIN" one line of standard input, "FDS" the open descriptors, "HANG" waits for a stop.
 #include <dirent.h>
@@ -199,6 +201,10 @@ void serve(const Value& request) {
     if (request.at(1) == Value(0)) return;  // a stop while nothing runs does nothing
     if (function == "_DBGLOADAPPLICATION") {
         sendMessage(mode == "refuse" ? answer(request, {false, 257}) : answer(request, {true}));
+    } else if (mode == "nodebug" && function == "_DBGSETUSERBREAKPOINT") {
+        sendMessage(answer(request, {false, 257}));
+    } else if (mode == "nodebug" && function == "_DBGREADLOCALS") {
+        sendMessage(answer(request, {false, Value::array(), 0, 257}));
     } else if (mode == "echo") {
         sendMessage(function == "_DBGGO" ? answer(request, {true, reason("breakpoint")})
                                          : echo(request));
@@ -244,6 +250,6 @@ int main(int argc, char** argv) {
     if (mode == "hang")
         for (;;) ::pause();
     ::unsetenv("TERVIX_DEBUG_FD");
-    sendMessage(Value::array({0, "HELLO", mode == "oldhello" ? 99 : 1, true}));
+    sendMessage(Value::array({0, "HELLO", mode == "oldhello" ? 99 : 1, mode != "nodebug"}));
     for (;;) serve(receiveMessage());
 }
