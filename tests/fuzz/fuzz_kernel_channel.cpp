@@ -61,8 +61,8 @@ void receiveThroughChannel(std::string_view bytes) {
     if (!pair) return;
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(pair->agentEnd.get(), bytes.data() + sent, bytes.size() - sent,
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(pair->agentEnd.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) return;
         sent += static_cast<std::size_t>(n);
     }
@@ -71,7 +71,8 @@ void receiveThroughChannel(std::string_view bytes) {
     for (;;) {
         const Received received = channel.receive(std::chrono::milliseconds(1000));
         if (received.status != ReceiveStatus::Message) {
-            FUZZ_CHECK(received.status != ReceiveStatus::Timeout, "a read waited on a closed channel");
+            FUZZ_CHECK(received.status != ReceiveStatus::Timeout,
+                       "a read waited on a closed channel");
             FUZZ_CHECK(!channel.usable(), "the channel ended but is still usable");
             return;
         }
