@@ -453,7 +453,8 @@ INSTANTIATE_TEST_SUITE_P(Golden, GoldenExecutable, testing::ValuesIn(findBuiltPr
                          testName);
 
 // `tervix check` compiles without running: it reports the same compile errors as `run` (and
-// fails), and passes every program that compiles.
+// fails), and passes every program that compiles; `tervix build` refuses a program that does
+// not compile.
 class GoldenCheck : public testing::TestWithParam<Program> {};
 
 TEST_P(GoldenCheck, ReportsTheCompileErrorsOnly) {
@@ -481,6 +482,12 @@ TEST_P(GoldenCheck, ReportsTheCompileErrorsOnly) {
                            << "\"\n--- stderr ---\n"
                            << check.err;
     }
+    // Nor does `tervix build` make an executable of it.
+    std::vector<std::string> buildArgs{"build", "-o", "app.exe"};
+    buildArgs.insert(buildArgs.end(), sources.begin(), sources.end());
+    const RunResult build = runProcess(folder.path(), TERVIX_BINARY, buildArgs);
+    EXPECT_NE(build.exitCode, 0) << "tervix build accepted a program with compile errors";
+    EXPECT_FALSE(fs::exists(folder.path() / "app.exe")) << "tervix build wrote app.exe anyway";
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenCheck, testing::ValuesIn(findPrograms()), testName);
