@@ -164,6 +164,9 @@ std::optional<Value> ProcessKernel::exchange(Session& session, Value request) {
         endAfterChannelLoss(session, static_cast<int>(ReceiveStatus::Closed));
         return std::nullopt;
     }
+    // Running only once the command is on its way: a stop that another thread sends because
+    // it saw the run always follows the command on the channel, never overtakes it.
+    if (isRunCommand(function)) runState_ = 2;
     for (;;) {
         Received received = session.channel.receive();
         if (received.status == ReceiveStatus::Message) {
@@ -387,7 +390,6 @@ Value ProcessKernel::runCommand(Value (DebugKernel::*member)(const Value&), std:
     if (!session) return (refusing_.*member)(h);
     Value request = makeRequest(0, name);
     request.append(h);
-    runState_ = 2;
     const std::optional<Value> answer = exchange(*session, std::move(request));
     if (!answer) {
         runState_ = session->process->ended() ? 0 : 1;

@@ -60,6 +60,8 @@ public:
     // Receives the debuggee's output, on the kernel's reader thread, as it arrives. Without
     // one (or after setting an empty one) the output is copied to the host's stdout/stderr.
     // By the time a run command returns because the program ended, all its output was given.
+    // The callback may call only the functions allowed from any thread (below the class
+    // comment): a debuggee whose output waits for it cannot answer anything else.
     void setOutputCallback(OutputCallback callback);
     // The descriptor the next debuggee reads as its standard input (the kernel copies it at
     // load and never closes the caller's); -1, the default, gives it the host's own.

@@ -159,14 +159,16 @@ TEST_F(ProcessKernelSession, UnloadFromAnotherThreadEndsARunThatNothingStops) {
 }
 
 TEST_F(ProcessKernelSession, TheDebuggeeGetsItsArgumentsEnvironmentAndOnlyItsDescriptors) {
+    ::setenv("ORL_KERNEL_TEST_HOST", "inherited", 1);
     const Value handle =
         kernel->_DBGLOADAPPLICATION(kFakeAgent + ".exe", Value::array({"script", "two words", 3}),
                                     Value(), Value::array({"ORL_KERNEL_TEST=given"}));
     ASSERT_NE(handle, Value(0));
     EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ARGS"), Value("C: |script|two words|3"));
     EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ENV:ORL_KERNEL_TEST"), Value("C: given"));
-    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ENV:PATH"),
-              Value("C: " + std::string(std::getenv("PATH"))));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ENV:ORL_KERNEL_TEST_HOST"), Value("C: inherited"));
+    // The agent took the channel's variable out of its environment after reading it.
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ENV:TERVIX_DEBUG_FD"), Value("U: NIL"));
     EXPECT_EQ(kernel->_DBGEXECUTEMACRO("FDS"), Value("C: 0,1,2,3"));
     EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
 }
@@ -202,6 +204,46 @@ TEST_F(ProcessKernelSession, AProgramWithoutDebugInformationRunsButRefusesBreakp
     EXPECT_EQ(kernel->_DBGEXECUTEMACRO("nCount * 2"), Value("N: 84"));
     EXPECT_EQ(kernel->_DBGLASTERROR(), Value(0));
     EXPECT_EQ(session->unload(), Value(true));
+}
+
+// Points one of the host's own descriptors at a file until it goes.
+class Redirection {
+public:
+    Redirection(int fd, const std::string& file) : fd_(fd), saved_(::dup(fd)) {
+        const int target = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(target, fd_);
+        ::close(target);
+    }
+    ~Redirection() {
+        ::dup2(saved_, fd_);
+        ::close(saved_);
+    }
+    Redirection(const Redirection&) = delete;
+    Redirection& operator=(const Redirection&) = delete;
+
+private:
+    int fd_;
+    int saved_;
+};
+
+// Without a callback the debuggee's output is the host's: here the host's standard output
+// and error are files for the length of the run.
+TEST_F(ProcessKernelSession, WithoutACallbackTheOutputGoesToTheHostsOwn) {
+    kernel->setOutputCallback({});
+    Value handle;
+    Value ended;
+    {
+        const Redirection out(1, directory.file("stdout.txt"));
+        const Redirection err(2, directory.file("stderr.txt"));
+        handle = load("script");
+        ended = kernel->_DBGGO(handle);  // no breakpoint: runs to its end
+    }
+    EXPECT_EQ(ended, Value(true));
+    EXPECT_EQ(kernel->_DBGEXITCODE(handle), Value(3));
+    EXPECT_EQ(directory.read("stdout.txt"), "out:started\n");
+    EXPECT_EQ(directory.read("stderr.txt"), "err:started\n");
+    EXPECT_EQ(caughtOutput() + caughtError(), "");
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
 }
 
 TEST_F(ProcessKernelSession, ASecondLoadIsRefusedWhileOneProgramIsLoaded) {
