@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <system_error>
 
 namespace orl::kernel {
 namespace {
@@ -156,8 +157,15 @@ std::unique_ptr<DebuggeeProcess> DebuggeeProcess::start(const LaunchSpec& spec, 
     // child and whatever inherited the pipes are gone.
     setNonBlocking(process->outRead_.get());
     setNonBlocking(process->errRead_.get());
-    process->reader_ =
-        std::thread([raw = process.get(), sink = std::move(sink)] { raw->readOutput(sink); });
+    try {
+        process->reader_ =
+            std::thread([raw = process.get(), sink = std::move(sink)] { raw->readOutput(sink); });
+    } catch (const std::system_error&) {
+        // No thread for its output: the started process is not kept (the destructor kills
+        // and reaps it).
+        error = EAGAIN;
+        return nullptr;
+    }
     return process;
 }
 

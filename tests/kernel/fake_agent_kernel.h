@@ -36,18 +36,30 @@ inline bool hasNoChild() {
 
 class FakeAgentTest : public ::testing::Test {
 protected:
-    static ProcessKernel::Options shortWaits() {
+    // Waits generous enough for a loaded machine; the tests that wait for nothing to come
+    // shorten them (withWaits).
+    static ProcessKernel::Options generousWaits() {
         ProcessKernel::Options options;
-        options.helloTimeout = std::chrono::milliseconds(1500);
-        options.exitGrace = std::chrono::milliseconds(300);
+        options.helloTimeout = std::chrono::milliseconds(5000);
+        options.exitGrace = std::chrono::milliseconds(5000);
         return options;
     }
 
-    FakeAgentTest() {
-        kernel->setOutputCallback([this](int stream, std::string_view bytes) {
+    // A kernel whose output is caught by this fixture.
+    std::shared_ptr<ProcessKernel> caughtKernel(ProcessKernel::Options options) {
+        auto made = std::make_shared<ProcessKernel>(options);
+        made->setOutputCallback([this](int stream, std::string_view bytes) {
             const std::lock_guard<std::mutex> lock(outputMutex);
             (stream == 2 ? error : output).append(bytes);
         });
+        return made;
+    }
+
+    // Replaces the kernel by one with other waits (and installs it when one was installed).
+    void withWaits(std::chrono::milliseconds helloTimeout, std::chrono::milliseconds exitGrace) {
+        const bool installed = installedDebugKernel() == kernel;
+        kernel = caughtKernel({helloTimeout, exitGrace});
+        if (installed) setDebugKernel(kernel);
     }
 
     // Loads the fake agent in a mode; the handle, 0 when the load failed.
@@ -68,7 +80,7 @@ protected:
     std::mutex outputMutex;
     std::string output;
     std::string error;
-    std::shared_ptr<ProcessKernel> kernel = std::make_shared<ProcessKernel>(shortWaits());
+    std::shared_ptr<ProcessKernel> kernel = caughtKernel(generousWaits());
 };
 
 }  // namespace orl::test

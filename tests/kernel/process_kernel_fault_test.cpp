@@ -15,6 +15,7 @@ namespace {
 
 struct RunFault {
     const char* mode;
+    int exitGraceMs;  // how long the kernel waits for a process whose channel closed
     bool goAnswer;
     long long exitCode;
     long long lastError;
@@ -31,6 +32,7 @@ protected:
 
 TEST_P(FailingRun, EndsTheDebuggeeWithItsExitCodeAndError) {
     const RunFault& fault = GetParam();
+    withWaits(std::chrono::milliseconds(5000), std::chrono::milliseconds(fault.exitGraceMs));
     const auto session = DEBUGAPI().New();
     ASSERT_TRUE(session->load(kFakeAgent, fault.mode));
     const auto started = std::chrono::steady_clock::now();
@@ -52,16 +54,18 @@ TEST_P(FailingRun, EndsTheDebuggeeWithItsExitCodeAndError) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, FailingRun,
     ::testing::Values(
-        RunFault{"crash", false, -1073741819, -1073741819,
+        RunFault{"crash", 5000, false, -1073741819, -1073741819,
                  "Program terminated, Exit Code: -1073741819"},
-        RunFault{"garbage", false, -1073741510, 269, "Program terminated by CTRL-C Exception"},
-        RunFault{"huge", false, -1073741510, 269, "Program terminated by CTRL-C Exception"},
-        RunFault{"close", false, -1073741510, 272, "Program terminated by CTRL-C Exception"},
-        RunFault{"exit", true, 5, 0, "Program terminated, Exit Code: 5"}),
+        RunFault{"garbage", 5000, false, -1073741510, 269,
+                 "Program terminated by CTRL-C Exception"},
+        RunFault{"huge", 5000, false, -1073741510, 269, "Program terminated by CTRL-C Exception"},
+        RunFault{"close", 300, false, -1073741510, 272, "Program terminated by CTRL-C Exception"},
+        RunFault{"exit", 5000, true, 5, 0, "Program terminated, Exit Code: 5"}),
     [](const ::testing::TestParamInfo<RunFault>& info) { return std::string(info.param.mode); });
 
 struct LoadFault {
     const char* name;
+    int helloTimeoutMs;   // how long the kernel waits for the hello
     std::string program;  // "" for the fake agent
     Value arguments;
     long long lastError;
@@ -75,6 +79,7 @@ protected:
 
 TEST_P(FailingLoad, AnswersNoHandleAndLeavesNothingRunning) {
     const LoadFault& fault = GetParam();
+    withWaits(std::chrono::milliseconds(fault.helloTimeoutMs), std::chrono::milliseconds(5000));
     directory.write("notes.txt", "not a program\n");
     ::mkdir(directory.file("folder.exe").c_str(), 0755);
     std::string program = fault.program.empty() ? kFakeAgent : fault.program;
@@ -95,14 +100,14 @@ TEST_P(FailingLoad, AnswersNoHandleAndLeavesNothingRunning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, FailingLoad,
-    ::testing::Values(LoadFault{"exits_before_hello", "", "nohello", 267},
-                      LoadFault{"never_says_hello", "", "hang", 267},
-                      LoadFault{"speaks_another_protocol", "", "oldhello", 274},
-                      LoadFault{"agent_refuses", "", "refuse", 257},
-                      LoadFault{"no_agent", "/bin/true", Value(), 267},
-                      LoadFault{"missing_file", "@missing.exe", Value(), 262},
-                      LoadFault{"folder", "@folder.exe", Value(), 262},
-                      LoadFault{"not_executable", "@notes.txt", Value(), 273}),
+    ::testing::Values(LoadFault{"exits_before_hello", 5000, "", "nohello", 267},
+                      LoadFault{"never_says_hello", 500, "", "hang", 267},
+                      LoadFault{"speaks_another_protocol", 5000, "", "oldhello", 274},
+                      LoadFault{"agent_refuses", 5000, "", "refuse", 257},
+                      LoadFault{"no_agent", 5000, "/bin/true", Value(), 267},
+                      LoadFault{"missing_file", 5000, "@missing.exe", Value(), 262},
+                      LoadFault{"folder", 5000, "@folder.exe", Value(), 262},
+                      LoadFault{"not_executable", 5000, "@notes.txt", Value(), 273}),
     [](const ::testing::TestParamInfo<LoadFault>& info) { return std::string(info.param.name); });
 
 TEST_F(FakeAgentTest, ALoadWithoutATextFileNameFindsNoFile) {

@@ -31,6 +31,8 @@ TEST_F(ProcessKernelSession, FromBreakpointToExitMessage) {
     ASSERT_EQ(session->setBreakpoint("main.tvx", 4), Value(true));
     ASSERT_EQ(session->setBreakpoint("main.tvx", 5), Value(true));
     ASSERT_TRUE(session->load(kFakeAgent));
+    // A front end reaches the kernel's own methods through the kernel as installed.
+    EXPECT_EQ(std::dynamic_pointer_cast<ProcessKernel>(installedDebugKernel()), kernel);
     EXPECT_EQ(session->getBreakpointState("main.tvx", 4), Value(BP_STATE_SET));
     EXPECT_EQ(session->getBreakpointState("main.tvx", 5), Value(BP_STATE_INVALID));
     EXPECT_EQ(kernel->lastStopReason().kind, Kind::Entry);
