@@ -12,6 +12,7 @@
 #include <string>
 
 #include "orldapi/kernel/process_kernel.h"
+#include "value_printer.h"
 
 namespace orl::test {
 

@@ -162,6 +162,11 @@ TEST_F(ProcessKernelSession, UnloadFromAnotherThreadEndsARunThatNothingStops) {
 
 TEST_F(ProcessKernelSession, TheDebuggeeGetsItsArgumentsEnvironmentAndOnlyItsDescriptors) {
     ::setenv("ORL_KERNEL_TEST_HOST", "inherited", 1);
+    // A descriptor of the host without close-on-exec is not the debuggee's either.
+    const int opened = ::open("/dev/null", O_RDONLY);
+    const int inheritable = ::fcntl(opened, F_DUPFD, 10);
+    ::close(opened);
+    ASSERT_GE(inheritable, 10);
     const Value handle =
         kernel->_DBGLOADAPPLICATION(kFakeAgent + ".exe", Value::array({"script", "two words", 3}),
                                     Value(), Value::array({"ORL_KERNEL_TEST=given"}));
@@ -172,6 +177,7 @@ TEST_F(ProcessKernelSession, TheDebuggeeGetsItsArgumentsEnvironmentAndOnlyItsDes
     // The agent took the channel's variable out of its environment after reading it.
     EXPECT_EQ(kernel->_DBGEXECUTEMACRO("ENV:TERVIX_DEBUG_FD"), Value("U: NIL"));
     EXPECT_EQ(kernel->_DBGEXECUTEMACRO("FDS"), Value("C: 0,1,2,3"));
+    ::close(inheritable);
     EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
 }
 
