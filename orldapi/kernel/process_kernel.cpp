@@ -126,19 +126,17 @@ void ProcessKernel::endProcess(Session& session, bool killFirst) {
     recordEnd(session);
 }
 
-bool ProcessKernel::endAfterChannelLoss(Session& session, int receiveStatus) {
-    const auto status = static_cast<ReceiveStatus>(receiveStatus);
+bool ProcessKernel::endAfterChannelLoss(Session& session, bool garbled) {
     // A close is how an agent ends when its program ends: the process gets a moment to do so.
     // Garbage means the agent cannot be trusted with another word: it is killed at once.
-    const bool byItself =
-        status == ReceiveStatus::Closed && session.process->waitForEnd(options_.exitGrace);
+    const bool byItself = !garbled && session.process->waitForEnd(options_.exitGrace);
     endProcess(session, !byItself);
     const std::optional<int> waitStatus = session.process->waitStatus();
     const bool crashed =
         waitStatus && WIFSIGNALED(*waitStatus) && isCrashSignal(WTERMSIG(*waitStatus));
     if (crashed) {
         lastError_ = exitCode_.load();
-    } else if (status == ReceiveStatus::Broken) {
+    } else if (garbled) {
         lastError_ = kErrorPipeTrans;
     } else if (!byItself) {
         lastError_ = kErrorPipeDisc;
@@ -161,7 +159,7 @@ std::optional<Value> ProcessKernel::exchange(Session& session, Value request) {
             return std::nullopt;
         }
         // A write fails when the other end is gone: the same as its close.
-        endAfterChannelLoss(session, static_cast<int>(ReceiveStatus::Closed));
+        endAfterChannelLoss(session, false);
         return std::nullopt;
     }
     // Running only once the command is on its way: a stop that another thread sends because
@@ -171,14 +169,16 @@ std::optional<Value> ProcessKernel::exchange(Session& session, Value request) {
         Received received = session.channel.receive();
         if (received.status == ReceiveStatus::Message) {
             if (!isAnswerShape(received.message)) {
-                endAfterChannelLoss(session, static_cast<int>(ReceiveStatus::Broken));
+                endAfterChannelLoss(session, true);
                 return std::nullopt;
             }
-            // Frames that answer no waiting request (none are sent now) are passed over.
+            // Frames that answer no waiting request are passed over (an agent sends none now).
             if (received.message.at(1) != Value(sequence)) continue;
             return std::move(received.message);
         }
-        const bool programEnded = endAfterChannelLoss(session, static_cast<int>(received.status));
+        // Closed, or broken (a garbled or cut frame): a read without a limit never times out.
+        const bool programEnded =
+            endAfterChannelLoss(session, received.status == ReceiveStatus::Broken);
         // A run that ends because the program exited has reached the program's end.
         if (programEnded && isRunCommand(function)) {
             lastError_ = kErrorNone;

@@ -134,9 +134,10 @@ private:
     std::shared_ptr<Session> currentSession() const;
     // One request and its answer; nullopt when the debuggee is gone (last error set).
     std::optional<Value> exchange(Session& session, Value request);
-    // The channel failed: the debuggee is ended (killed unless it ends by itself) and
-    // reaped. True when it ended by itself with an exit status, as a program's end does.
-    bool endAfterChannelLoss(Session& session, int receiveStatus);
+    // The channel closed, or broke with garbage: the debuggee is ended (killed unless it
+    // closed and ends by itself) and reaped, and the last error says how. True when it ended
+    // by itself with an exit status, as a program's end does.
+    bool endAfterChannelLoss(Session& session, bool garbled);
     void endProcess(Session& session, bool killFirst);
     void recordEnd(Session& session);
     Value runCommand(Value (DebugKernel::*member)(const Value&), std::string_view name,
