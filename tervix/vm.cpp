@@ -36,25 +36,6 @@ BlockObj* makeBlock(Thread& th, Proto* p, Frame& maker) {
     return b;
 }
 
-void attend(Thread& th) {
-    Runtime& rt = th.rt;
-    rt.attention = false;
-    if (th.budgetOn) {
-        rt.attention = true;
-        if (th.budget == 0) {
-            ErrorSpec s;
-            s.code = ErrorCode::Budget;
-            s.description = "evaluation budget exhausted";
-            raise(th, s);
-        }
-        --th.budget;
-    }
-    if (rt.heap.collectionDue() || rt.heap.stress()) {
-        rt.collect();
-        if (th.budgetOn || rt.heap.stress()) rt.attention = true;
-    }
-}
-
 namespace {
 
 // The call path inlines frame entry and keeps its error paths out of line.

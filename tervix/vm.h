@@ -27,7 +27,8 @@ BlockObj* makeBlock(Thread& th, Proto* p, Frame& maker);
 // or passed by reference).
 CellObj* boxSlot(Runtime& rt, Value& slot);
 
-// The attention path of the statement hook: collection, budgets, (later) the debugger.
+// The attention path of the statement hook (hook.cpp): collection, budgets, (later) the
+// debugger and thread switches.
 void attend(Thread& th);
 
 }  // namespace tvx

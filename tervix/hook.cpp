@@ -1,0 +1,30 @@
+// The statement hook's attention path. Every statement (and block entry, and FOR turn)
+// tests Runtime::attention; when it is raised the VM comes here, with every live value
+// reachable from the roots (a safe point). Today: collection and evaluation budgets; the
+// debug agent's requests (a stop, a step, a breakpoint line) and thread switches belong here
+// too.
+#include "tervix/errors.h"
+#include "tervix/vm.h"
+
+namespace tvx {
+
+void attend(Thread& th) {
+    Runtime& rt = th.rt;
+    rt.attention = false;
+    if (th.budgetOn) {
+        rt.attention = true;
+        if (th.budget == 0) {
+            ErrorSpec s;
+            s.code = ErrorCode::Budget;
+            s.description = "evaluation budget exhausted";
+            raise(th, s);
+        }
+        --th.budget;
+    }
+    if (rt.heap.collectionDue() || rt.heap.stress()) {
+        rt.collect();
+        if (th.budgetOn || rt.heap.stress()) rt.attention = true;
+    }
+}
+
+}  // namespace tvx
