@@ -103,7 +103,6 @@ void runProcs(Thread& th, const std::vector<Proto*>& procs) {
 int runProgram(Runtime& rt, const std::vector<std::string>& args) {
     Thread& th = *rt.main;
     int code = 0;
-    bool quit = false;
     try {
         try {
             runProcs(th, rt.fileStatics);
@@ -118,9 +117,8 @@ int runProgram(Runtime& rt, const std::vector<std::string>& args) {
                 callRoutine(th, rt.entry, values.data(), static_cast<std::uint32_t>(n), Value());
             }
         } catch (QuitSignal&) {
-            quit = true;
+            // QUIT ends the program normally: the EXIT procedures still run.
         }
-        (void)quit;
         // EXIT procedures run after a normal end and after QUIT.
         try {
             runProcs(th, rt.exitProcs);
