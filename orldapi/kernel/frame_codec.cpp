@@ -2,6 +2,8 @@
 // anything that is not a frame of an array.
 #include "orldapi/kernel/frame_codec.h"
 
+#include <unordered_set>
+
 #include "orldapi/core/value_text.h"
 
 namespace orl::kernel {
@@ -19,10 +21,28 @@ bool looksLikeArrayText(std::string_view body) {
     return body.size() >= 2 && body.front() == '{' && body.back() == '}';
 }
 
+// The bytes of the texts inside `value`, counted until they pass `limit`: a body holds at
+// least those, so a message beyond the limit is refused before it is written out. Each array
+// is counted once, so one that holds itself ends the walk; what lies deeper than the
+// decoder reads is not counted.
+std::size_t textBytes(const Value& value, std::size_t limit, std::unordered_set<const Array*>& seen,
+                      int depth = 0) {
+    if (value.isString()) return value.asString().size();
+    if (!value.isArray() || depth > 256 || !seen.insert(value.asArray().get()).second) return 0;
+    std::size_t total = 0;
+    for (const Value& element : value.asArray()->items()) {
+        total += textBytes(element, limit, seen, depth + 1);
+        if (total > limit) break;
+    }
+    return total;
+}
+
 }  // namespace
 
 std::optional<std::string> encodeFrame(const Value& message) {
     if (!message.isArray()) return std::nullopt;
+    std::unordered_set<const Array*> seen;
+    if (textBytes(message, kMaxFrameBody, seen) > kMaxFrameBody) return std::nullopt;
     const std::string body = valueToText(message);
     if (body.empty() || body.size() > kMaxFrameBody) return std::nullopt;
     const auto length = static_cast<std::uint32_t>(body.size());

@@ -112,6 +112,23 @@ TEST(FrameEncoding, RefusesWhatIsNoArray) {
     EXPECT_FALSE(encodeFrame(Value()).has_value());
 }
 
+TEST(FrameEncoding, RefusesAMessageBeyondTheLimit) {
+    EXPECT_FALSE(encodeFrame(Value::array({1, std::string(kMaxFrameBody + 1, 'x')})).has_value());
+    EXPECT_FALSE(
+        encodeFrame(Value::array({std::string(kMaxFrameBody / 2, 'x'),
+                                  Value::array({std::string(kMaxFrameBody / 2, 'y')}), "z"}))
+            .has_value());
+}
+
+TEST(FrameEncoding, AnArrayThatHoldsItselfIsWrittenOnce) {
+    Value array = Value::array({"x"});
+    array.append(array);
+    const std::optional<std::string> frame = encodeFrame(Value::array({1, array}));
+    array.asArray()->clear();  // no cycle is left behind
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->substr(kFrameHeaderSize), "{1, {\"x\", {...}}}");
+}
+
 TEST(FrameDecoding, FramesSplitAnywhereOrJoinedComeOutWhole) {
     const std::string first = *encodeFrame(Value::array({1, "first"}));
     const std::string second = *encodeFrame(Value::array({2, "second"}));

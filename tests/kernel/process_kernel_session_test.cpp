@@ -254,6 +254,33 @@ TEST_F(ProcessKernelSession, WithoutACallbackTheOutputGoesToTheHostsOwn) {
     EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
 }
 
+TEST_F(ProcessKernelSession, FramesThatAnswerNoRequestArePassedOver) {
+    const Value handle = load("chatty");
+    ASSERT_NE(handle, Value(0));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("nCount * 2"), Value("N: 84"));
+    EXPECT_EQ(kernel->_DBGGO(handle), Value(true));
+    EXPECT_EQ(kernel->_DBGEXITCODE(handle), Value(3));
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+}
+
+TEST_F(ProcessKernelSession, LargeMessagesCrossWholeAndTooLargeOnesAreRefusedUnsent) {
+    const Value handle = load("script");
+    ASSERT_NE(handle, Value(0));
+    // Megabytes in both directions, over many reads of the socket.
+    const std::size_t size = 1u << 20;
+    const Value big = kernel->_DBGEXECUTEMACRO("BIG:" + std::to_string(size));
+    ASSERT_EQ(big.asString().size(), size + 3);
+    EXPECT_EQ(big.asString()[3 + 7], static_cast<char>(7));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("SIZE:" + std::string(size, '\n')),
+              Value("N: " + std::to_string(size)));
+    // A request beyond the frame limit fails alone; the channel stays good.
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO(std::string(64u << 20, 'y')),
+              Value("oError:description : No connection to debugge"));
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(269));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("nCount * 2"), Value("N: 84"));
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+}
+
 TEST_F(ProcessKernelSession, ASecondLoadIsRefusedWhileOneProgramIsLoaded) {
     const Value handle = load("script");
     ASSERT_NE(handle, Value(0));

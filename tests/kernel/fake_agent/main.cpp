@@ -19,10 +19,12 @@
 //     hang     never says hello
 //     oldhello says hello in protocol version 99
 //     refuse   refuses the load with error 257
+//     chatty   before every answer a frame that answers nothing ({0, "NOTE"})
 //     nodebug  a program without debug information: breakpoints and locals are refused
 //              with error 257 (the locals' references still filled)
 // Evaluations in every mode: "ARGS" the arguments joined by "|", "ENV:NAME" a variable,
-// "STDIN" one line of standard input, "FDS" the open descriptors, "HANG" waits for a stop.
+// "STDIN" one line of standard input, "FDS" the open descriptors, "HANG" waits for a stop,
+// "BIG:n" a text of n bytes, "SIZE:text" the length of the text.
 #include <dirent.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -140,6 +142,12 @@ Value evaluate(const std::string& text) {
         return "C: " + input;
     }
     if (text == "FDS") return "C: " + openDescriptors();
+    if (text.rfind("BIG:", 0) == 0) {
+        std::string big(std::strtoull(text.c_str() + 4, nullptr, 10), 'x');
+        for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>(i % 256);
+        return "C: " + big;
+    }
+    if (text.rfind("SIZE:", 0) == 0) return "N: " + std::to_string(text.size() - 5);
     if (text == "HANG") {
         waitForStop();
         return "oError:description : Evaluation stopped";
@@ -199,6 +207,7 @@ Value echo(const Value& request) {
 void serve(const Value& request) {
     const std::string function = request.at(2).asString();
     if (request.at(1) == Value(0)) return;  // a stop while nothing runs does nothing
+    if (mode == "chatty") sendMessage(Value::array({0, "NOTE"}));
     if (function == "_DBGLOADAPPLICATION") {
         sendMessage(mode == "refuse" ? answer(request, {false, 257}) : answer(request, {true}));
     } else if (mode == "nodebug" && function == "_DBGSETUSERBREAKPOINT") {
