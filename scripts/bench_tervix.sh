@@ -240,19 +240,32 @@ for name in "${algorithms[@]}"; do
 done
 
 # Compile time: `tervix check` of generated programs of 10,000 and 100,000 lines. These runs
-# are short (tens of milliseconds for the small one), so they take the best of at least ten.
+# are short (tens of milliseconds for the small one), so they take the best of at least ten,
+# the two sizes taking turns so that both see the same load on the machine.
 check_runs=$((runs > 10 ? runs : 10))
+declare -A check_best=()
+for lines in 10000 100000; do
+    generate_program "${lines}" "${work}/generated_${lines}.tvx"
+done
+echo "=== bench-tervix: tervix check of 10,000 and 100,000 lines, ${check_runs} times each" >&2
+for ((run = 0; run < check_runs; run++)); do
+    for lines in 10000 100000; do
+        [ "${check_best[${lines}]:-}" = failed ] && continue
+        seconds="$(best_time 1 "${work}/out" "${work}/err" "${tervix}" check \
+            "${work}/generated_${lines}.tvx")"
+        if [ "${seconds}" = failed ]; then
+            echo "    failed: $(head -c 400 "${work}/err") $(head -c 400 "${work}/out")" >&2
+            check_best[${lines}]=failed
+        elif [ -z "${check_best[${lines}]:-}" ] ||
+            awk -v s="${seconds}" -v b="${check_best[${lines}]}" 'BEGIN { exit !(s < b) }'; then
+            check_best[${lines}]="${seconds}"
+        fi
+    done
+done
 compile_rows=()
 for lines in 10000 100000; do
-    program="${work}/generated_${lines}.tvx"
-    generate_program "${lines}" "${program}"
-    echo "=== bench-tervix: tervix check of ${lines} lines" >&2
-    seconds="$(best_time "${check_runs}" "${work}/out" "${work}/err" "${tervix}" check "${program}")"
-    if [ "${seconds}" = failed ]; then
-        echo "    failed: $(head -c 400 "${work}/err") $(head -c 400 "${work}/out")" >&2
-    fi
-    compile_rows+=("${lines}|${seconds}")
-    echo "check,generated,${lines},tervix,${seconds},${check_runs}," >>"${results}"
+    compile_rows+=("${lines}|${check_best[${lines}]}")
+    echo "check,generated,${lines},tervix,${check_best[${lines}]},${check_runs}," >>"${results}"
 done
 
 printf '%s\n' "${rows[@]}" "--" "${compile_rows[@]}" |
