@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "tervix/debug/agent.h"
 #include "tervix/display.h"
 #include "tervix/runtime.h"
 #include "tervix/text_util.h"
@@ -77,6 +78,8 @@ std::vector<StackEntry> callStack(const Thread& th) {
 }
 
 void raiseValue(Thread& th, const Value& errorObject) {
+    // Under a debugger an error nothing catches first stops the program at its line.
+    if (debug::agentActive) debug::onRaise(th, errorObject);
     RaisedError e;
     e.value = errorObject;
     e.stack = callStack(th);

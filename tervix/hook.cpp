@@ -3,6 +3,7 @@
 // reachable from the roots (a safe point). Today: collection and evaluation budgets; the
 // debug agent's requests (a stop, a step, a breakpoint line) and thread switches belong here
 // too.
+#include "tervix/debug/agent.h"
 #include "tervix/errors.h"
 #include "tervix/vm.h"
 
@@ -25,6 +26,7 @@ void attend(Thread& th) {
         rt.collect();
         if (th.budgetOn || rt.heap.stress()) rt.attention = true;
     }
+    if (debug::agentActive) debug::onSafePoint(th);
 }
 
 }  // namespace tvx

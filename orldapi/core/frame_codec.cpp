@@ -1,6 +1,6 @@
 // The channel's framing: length header, value-text body, and the decoder's refusal of
 // anything that is not a frame of an array.
-#include "orldapi/kernel/frame_codec.h"
+#include "orldapi/core/frame_codec.h"
 
 #include <unordered_set>
 

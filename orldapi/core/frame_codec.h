@@ -5,7 +5,8 @@
 // A frame is garbled when its length is 0 or above kMaxFrameBody, or when its body is not
 // the text of an array. A garbled frame breaks the channel for good: the decoder never
 // guesses where the next frame might start, and it never allocates more than one frame's
-// worth of bytes, whatever the length field says.
+// worth of bytes, whatever the length field says. The process kernel (orldapi/kernel/) and the
+// debug agent in the Tervix runtime (tervix/debug/) both frame with this code.
 #pragma once
 
 #include <cstddef>

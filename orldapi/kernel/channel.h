@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "orldapi/core/value.h"
-#include "orldapi/kernel/frame_codec.h"
+#include "orldapi/core/frame_codec.h"
 #include "orldapi/kernel/unique_fd.h"
 
 namespace orl::kernel {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tervix/builtins/builtins.h"
+#include "tervix/debug/agent.h"
 #include "tervix/text_util.h"
 
 namespace tvx {
@@ -52,7 +53,8 @@ Value getEnv(NativeContext& c) {
 Value sleepF(NativeContext& c) {
     const double s = c.numberOr(1, 0);
     c.rt().flushOut();
-    if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(std::min(s, 1e6)));
+    // A debugger's stop request wakes a sleeping program.
+    if (s > 0) tvx::debug::sleep(std::min(s, 1e6));
     return Value();
 }
 

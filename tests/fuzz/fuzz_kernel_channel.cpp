@@ -11,7 +11,7 @@
 #include "fuzz_support.h"
 #include "orldapi/core/value_text.h"
 #include "orldapi/kernel/channel.h"
-#include "orldapi/kernel/frame_codec.h"
+#include "orldapi/core/frame_codec.h"
 #include "orldapi/kernel/protocol.h"
 
 namespace {

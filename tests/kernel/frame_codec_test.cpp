@@ -1,6 +1,6 @@
 // The channel's frames: every value a message carries reads back the same through the
 // value-text body, and a stream that is not frames of arrays is refused, never guessed at.
-#include "orldapi/kernel/frame_codec.h"
+#include "orldapi/core/frame_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tervix/debug/agent.h"
 #include "tervix/image.h"
 #include "tervix/program.h"
 #include "tervix/runtime.h"
@@ -160,7 +161,10 @@ int main(int argc, char** argv) {
             tvx::Runtime rt;
             std::string error;
             if (!tvx::loadImage(rt, "/proc/self/exe", error)) return tvx::reportFatal(error);
-            return tvx::runProgram(rt, std::vector<std::string>(argv + 1, argv + argc));
+            // Under a debugger (TERVIX_DEBUG_FD) the agent connects before the first statement.
+            tvx::debug::startAgent(rt);
+            const int code = tvx::runProgram(rt, std::vector<std::string>(argv + 1, argv + argc));
+            return tvx::debug::finishAgent(rt, code);
         }
         return command(argc, argv);
     } catch (std::exception& e) {

@@ -1,0 +1,187 @@
+// Run control: the agent's start, its stop loop at a safe point, steps, breakpoints, stops
+// from the debugger's thread, the stop at an unhandled error and the program's end.
+#include "tervix/debug/agent.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "tervix/debug/agent_state.h"
+#include "tervix/errors.h"
+
+namespace tvx::debug {
+
+bool agentActive = false;
+
+namespace {
+
+// Leaked on purpose: the reader thread may still touch it while the process exits.
+Agent* theAgent = nullptr;
+
+constexpr int kProtocolVersion = 1;
+
+bool isRunCommand(const std::string& f) {
+    return f == "_DBGGO" || f == "_DBGSTEPOVER" || f == "_DBGSTEPINTO" || f == "_DBGREDOSTEPOVER" ||
+           f == "_DBGSTEPBACK";
+}
+
+std::uint64_t breakpointKey(std::uint32_t file, std::uint32_t line) {
+    return std::uint64_t{file} << 32 | line;
+}
+
+// Whether the program must come to the hook at every statement: for steps and breakpoints.
+bool wantsEveryStatement(const Agent& a) {
+    return a.mode != Agent::Mode::Go || !a.breakpoints.empty();
+}
+
+// The debugger is gone: the program ends, as one whose terminal closed.
+[[noreturn]] void endWithoutDebugger() { std::_Exit(1); }
+
+}  // namespace
+
+Agent* activeAgent() { return theAgent; }
+
+Agent::Agent(Runtime& r, int fd)
+    : rt(r), main(*r.main), channel(fd, [this] { requestStop(); }), handles(r) {}
+
+void Agent::requestStop() {
+    stopRequested = true;
+    rt.attention = true;
+    { const std::lock_guard<std::mutex> lock(sleepMutex); }
+    sleepWake.notify_all();
+}
+
+bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& description) {
+    // The flag is cleared when a run stops: a stop sent because of this run has arrived or
+    // comes after its answer, where it does nothing.
+    stopRequested = false;
+    selectedFrame = 0;
+    if (pendingRun != 0) {
+        lastKind = kind;
+        lastDescription = description;
+        channel.send(Message::array({pendingRun, true, Message::array({kind, description})}));
+        pendingRun = 0;
+    }
+    for (;;) {
+        std::optional<Message> request = channel.nextRequest();
+        if (!request) return false;
+        const std::string function = request->at(2).asString();
+        if (!isRunCommand(function)) {
+            channel.send(answer(*request));
+            continue;
+        }
+        const double sequence = request->at(1).asNumber();
+        if (function == "_DBGSTEPBACK" || function == "_DBGREDOSTEPOVER") {
+            // No record of past states to replay: the program stays where it stopped.
+            channel.send(Message::array(
+                {sequence, false, Message::array({lastKind, lastDescription}), kErrorNoReplay}));
+            continue;
+        }
+        if (ended) {
+            channel.send(Message::array({sequence, false, Message::array({"end", ""})}));
+            continue;
+        }
+        pendingRun = sequence;
+        mode = function == "_DBGGO"         ? Mode::Go
+               : function == "_DBGSTEPINTO" ? Mode::StepInto
+                                            : Mode::StepOver;
+        stepDepth = started ? th.frames.size() : SIZE_MAX;
+        started = true;
+        if (wantsEveryStatement(*this)) rt.attention = true;
+        return true;
+    }
+}
+
+bool startAgent(Runtime& rt) {
+    const char* variable = std::getenv("TERVIX_DEBUG_FD");
+    if (!variable || !*variable) return false;
+    char* end = nullptr;
+    const long fd = std::strtol(variable, &end, 10);
+    ::unsetenv("TERVIX_DEBUG_FD");
+    if (*end != '\0' || fd < 0 || fd > 65535) return false;
+    theAgent = new Agent(rt, static_cast<int>(fd));
+    agentActive = true;
+    theAgent->channel.send(Message::array({0, "HELLO", kProtocolVersion, rt.debugImage}));
+    theAgent->channel.startReader();
+    // Before the first statement: the load, breakpoints and reads, until the first run.
+    if (!theAgent->serveStop(*rt.main, "entry", "")) endWithoutDebugger();
+    return true;
+}
+
+int finishAgent(Runtime& rt, int exitCode) {
+    Agent* a = theAgent;
+    if (!a) return exitCode;
+    rt.flushOut();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    a->ended = true;
+    if (a->pendingRun != 0)
+        a->channel.send(Message::array({a->pendingRun, true, Message::array({"end", ""})}));
+    a->pendingRun = 0;
+    return exitCode;
+}
+
+void onSafePoint(Thread& th) {
+    Agent* a = theAgent;
+    if (!a || &th != &a->main) return;
+    if (a->evaluating) {
+        // A stop ends a hanging evaluation with an error; breakpoints do not stop inside one.
+        if (a->stopRequested.exchange(false)) {
+            ErrorSpec s;
+            s.code = ErrorCode::Budget;
+            s.description = "evaluation stopped by the debugger";
+            raise(th, s);
+        }
+        if (a->stopRequested) th.rt.attention = true;
+        return;
+    }
+    if (a->channel.lost()) endWithoutDebugger();
+    const Frame& f = th.frames.back();
+    const ProtoKind kind = f.proto->kind;
+    std::string reason;
+    if (a->stopRequested) {
+        reason = "stop";
+    } else if (kind != ProtoKind::Expression && kind != ProtoKind::FileStatics) {
+        const bool blockEntry = kind == ProtoKind::Block;
+        const std::size_t depth = th.frames.size();
+        if (a->mode == Agent::Mode::StepInto ||
+            (a->mode == Agent::Mode::StepOver && depth <= a->stepDepth && !blockEntry))
+            reason = "step";
+        else if (!blockEntry && !a->breakpoints.empty() &&
+                 a->breakpoints.count(breakpointKey(f.proto->fileIndex, f.line)))
+            reason = "breakpoint";
+    }
+    if (!reason.empty() && !a->serveStop(th, reason, "")) endWithoutDebugger();
+    if (wantsEveryStatement(*a)) th.rt.attention = true;
+}
+
+void onRaise(Thread& th, const Value& error) {
+    Agent* a = theAgent;
+    if (!a || a->evaluating || &th != &a->main || !th.handlers.empty() || th.frames.empty()) return;
+    // Nothing catches it: the program stops at the failing line; going on ends it.
+    Heap::Pin keep(th.rt.heap, error);
+    std::string description;
+    const Value d = errorField(th.rt, error, "description");
+    if (d.isText()) description = std::string(d.text());
+    const Value op = errorField(th.rt, error, "operation");
+    if (op.isText() && op.textLength() > 0) description += ": " + std::string(op.text());
+    if (description.empty()) description = "error";
+    if (!a->serveStop(th, "error", description)) endWithoutDebugger();
+    // Whatever run command came, the error now ends the program.
+}
+
+void sleep(double seconds) {
+    Agent* a = theAgent;
+    const auto duration = std::chrono::duration<double>(seconds);
+    if (!a) {
+        std::this_thread::sleep_for(duration);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(a->sleepMutex);
+    a->sleepWake.wait_for(lock, duration, [a] { return a->stopRequested.load(); });
+}
+
+}  // namespace tvx::debug

@@ -1,0 +1,29 @@
+// The debug agent: what the runtime calls when a debugger drives the program over the channel
+// of the process kernel (docs/kernel.md). Without TERVIX_DEBUG_FD none of it runs and the
+// statement hook costs the one flag test it always costs.
+#pragma once
+
+#include "tervix/runtime.h"
+
+namespace tvx::debug {
+
+// True once an agent is connected; set before the program's first statement, never cleared.
+extern bool agentActive;
+
+// Connects the agent when TERVIX_DEBUG_FD names the channel: says hello and serves the
+// debugger until its first run command. False (and nothing done) without the variable.
+bool startAgent(Runtime& rt);
+// The program ended with `exitCode`: the waiting run command answers "end". Answers the
+// exit code the process ends with.
+int finishAgent(Runtime& rt, int exitCode);
+
+// The statement hook's safe point (after the runtime's own attention work): stops, steps and
+// breakpoints.
+void onSafePoint(Thread& th);
+// An error is being raised in `th`: when nothing will catch it, the program stops at the
+// failing line before the error ends it.
+void onRaise(Thread& th, const Value& error);
+// Sleep(seconds) of the program: a stop request ends the wait early.
+void sleep(double seconds);
+
+}  // namespace tvx::debug

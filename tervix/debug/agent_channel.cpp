@@ -1,0 +1,86 @@
+#include "tervix/debug/agent_channel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "orldapi/core/frame_codec.h"
+
+namespace tvx::debug {
+
+AgentChannel::AgentChannel(int fd, std::function<void()> onStop)
+    : fd_(fd), onStop_(std::move(onStop)) {
+    // Programs the debuggee starts must not inherit the channel.
+    const int flags = ::fcntl(fd_, F_GETFD);
+    if (flags >= 0) ::fcntl(fd_, F_SETFD, flags | FD_CLOEXEC);
+}
+
+void AgentChannel::startReader() {
+    reader_ = std::thread([this] { readLoop(); });
+    // The reader lives as long as the process: it ends only with the channel or the process.
+    reader_.detach();
+}
+
+bool AgentChannel::send(const orl::Value& message) {
+    const std::optional<std::string> frame = orl::kernel::encodeFrame(message);
+    if (!frame) return false;
+    const std::lock_guard<std::mutex> lock(writeMutex_);
+    std::size_t sent = 0;
+    while (sent < frame->size()) {
+        const ssize_t n = ::send(fd_, frame->data() + sent, frame->size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::optional<orl::Value> AgentChannel::nextRequest() {
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    queueReady_.wait(lock, [this] { return !requests_.empty() || lost_; });
+    if (requests_.empty()) return std::nullopt;
+    orl::Value request = std::move(requests_.front());
+    requests_.pop_front();
+    return request;
+}
+
+bool AgentChannel::lost() const {
+    const std::lock_guard<std::mutex> lock(queueMutex_);
+    return lost_;
+}
+
+void AgentChannel::readLoop() {
+    orl::kernel::FrameDecoder decoder;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)))) break;
+        while (std::optional<orl::Value> message = decoder.next()) {
+            if (!message->at(1).isNumber()) continue;
+            if (message->at(1).asNumber() == 0) {
+                // A notification: only the stop is sent so; it needs no answer.
+                if (message->at(2) == orl::Value("_DBGSTOP")) onStop_();
+                continue;
+            }
+            {
+                const std::lock_guard<std::mutex> lock(queueMutex_);
+                requests_.push_back(std::move(*message));
+            }
+            queueReady_.notify_one();
+        }
+        if (decoder.broken()) break;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(queueMutex_);
+        lost_ = true;
+    }
+    queueReady_.notify_all();
+    // The loss wakes a program that waits, so that it notices.
+    onStop_();
+}
+
+}  // namespace tvx::debug

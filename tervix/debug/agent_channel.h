@@ -1,0 +1,45 @@
+// The agent's end of the debugger channel: framed messages (orldapi/core/frame_codec.h) on
+// one socket. A reader thread takes every frame as it arrives: the stop notification
+// {0, "_DBGSTOP", h} goes to the stop callback at once (also while the program runs),
+// requests wait in a queue for the program's thread, which takes them at a stop.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "orldapi/core/value.h"
+
+namespace tvx::debug {
+
+class AgentChannel {
+public:
+    // Takes the descriptor (close-on-exec is set here); onStop runs on the reader thread.
+    AgentChannel(int fd, std::function<void()> onStop);
+    AgentChannel(const AgentChannel&) = delete;
+    AgentChannel& operator=(const AgentChannel&) = delete;
+
+    void startReader();
+    // Writes one message whole; false when it cannot be framed or the channel is gone.
+    bool send(const orl::Value& message);
+    // The next request; nullopt once the channel is closed or garbled and no request is left.
+    std::optional<orl::Value> nextRequest();
+    bool lost() const;
+
+private:
+    void readLoop();
+
+    int fd_;
+    std::function<void()> onStop_;
+    std::mutex writeMutex_;
+    mutable std::mutex queueMutex_;
+    std::condition_variable queueReady_;
+    std::deque<orl::Value> requests_;
+    bool lost_ = false;
+    std::thread reader_;
+};
+
+}  // namespace tvx::debug

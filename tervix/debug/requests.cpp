@@ -1,0 +1,283 @@
+// The agent's answers to the debugger's requests at a stop (every kernel function but the
+// run commands): {sequence, result, by-reference arguments after the call [, error]}.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "tervix/debug/agent_state.h"
+#include "tervix/debug/value_texts.h"
+
+namespace tvx::debug {
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string padded(long long n, std::size_t width) {
+    std::string s = std::to_string(n);
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    return s;
+}
+
+// A procedure name in kernel or readable form ("(I)ORDER:SAVE") as the kernel form.
+std::string kernelForm(std::string name) {
+    name = upper(name);
+    if (name.rfind("(B)", 0) == 0) name.erase(0, 3);
+    if ((name.rfind("(I)", 0) == 0 || name.rfind("(C)", 0) == 0) &&
+        name.find(':') != std::string::npos) {
+        const std::size_t colon = name.find(':');
+        return "@" + name.substr(3, colon - 3) + "@" + name[1] + "@" + name.substr(colon + 1);
+    }
+    return name;
+}
+
+Message reply(const Message& request, std::initializer_list<Message> rest) {
+    Message m = Message::array({request.at(1)});
+    for (const Message& v : rest) m.append(v);
+    return m;
+}
+
+}  // namespace
+
+std::vector<FrameInfo> Agent::frames() const { return walkFrames(main); }
+
+std::size_t Agent::contextFrame() const {
+    const std::vector<FrameInfo> visible = frames();
+    if (visible.empty()) return SIZE_MAX;
+    return visible[std::min(selectedFrame, visible.size() - 1)].frameIndex;
+}
+
+std::string Agent::kernelName(const Proto* p) const {
+    if (!p) return "";
+    if (!p->className.empty() && !p->methodName.empty())
+        return "@" + p->className + "@I@" + p->methodName;
+    return p->name;
+}
+
+std::string Agent::readableName(const Proto* p) const {
+    if (!p) return "";
+    if (!p->className.empty() && !p->methodName.empty())
+        return "(I)" + p->className + ":" + p->methodName;
+    std::string name = p->name;
+    for (const char* marker : {"@@INIT_", "@@EXIT_"})
+        if (name.rfind(marker, 0) == 0) name.erase(0, 7);
+    return name;
+}
+
+Message Agent::context(std::size_t frameIndex) const {
+    if (frameIndex >= main.frames.size()) return Message::array({1, -1, "", ""});
+    const Proto* p = main.frames[frameIndex].proto;
+    const bool block = p->kind == ProtoKind::Block;
+    return Message::array({1, static_cast<double>(frameIndex), (block ? "(B)" : "") + kernelName(p),
+                           (block ? "(B)" : "") + readableName(p)});
+}
+
+bool Agent::lineHasCode(std::size_t fileIndex, std::uint32_t line) const {
+    for (const Proto* p : rt.routines)
+        if (p->fileIndex == fileIndex && p->kind != ProtoKind::FileStatics &&
+            p->lines.pcOfLine(line) >= 0)
+            return true;
+    return false;
+}
+
+std::vector<std::uint32_t> Agent::codeLines(std::size_t fileIndex) const {
+    std::vector<std::uint32_t> lines;
+    for (const Proto* p : rt.routines)
+        if (p->fileIndex == fileIndex && p->kind != ProtoKind::FileStatics)
+            for (const LineTable::Entry& e : p->lines.entries()) lines.push_back(e.line);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    return lines;
+}
+
+int Agent::fileIndexOf(const Message& file) const {
+    if (!file.isString()) return -1;
+    for (std::size_t i = 0; i < rt.files.size(); ++i)
+        if (rt.files[i].path == file.asString()) return static_cast<int>(i);
+    return -1;
+}
+
+std::string Agent::moduleName() const {
+    // One module per program, named after the program file.
+    std::error_code ec;
+    std::string name = std::filesystem::read_symlink("/proc/self/exe", ec).stem().string();
+    if (ec || name.empty()) name = "MAIN";
+    return upper(name);
+}
+
+std::vector<const Proto*> Agent::proceduresOf(int fileIndex) const {
+    std::vector<const Proto*> list;
+    for (const Proto* p : rt.routines)
+        if (static_cast<int>(p->fileIndex) == fileIndex &&
+            (p->kind == ProtoKind::Procedure || p->kind == ProtoKind::Function ||
+             p->kind == ProtoKind::InitProcedure || p->kind == ProtoKind::ExitProcedure ||
+             p->kind == ProtoKind::Method))
+            list.push_back(p);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Proto* a, const Proto* b) { return a->firstLine < b->firstLine; });
+    return list;
+}
+
+std::string Agent::callStackText() {
+    std::string text;
+    std::size_t n = 0;
+    for (const FrameInfo& f : frames()) {
+        const Proto* p = main.frames[f.frameIndex].proto;
+        text += std::to_string(n++) + ":" + (f.isBlock ? "(B)" : "") + kernelName(p) + " " +
+                std::to_string(f.line) + "\n";
+    }
+    return text;
+}
+
+Message Agent::answer(const Message& request) {
+    const std::string f = request.at(2).asString();
+    const Message a1 = request.at(3), a2 = request.at(4), a3 = request.at(5), a4 = request.at(6);
+    const bool debugInfo = rt.debugImage;
+    const std::vector<FrameInfo> visible = frames();
+
+    if (f == "_DBGLOADAPPLICATION" || f == "_DBGAPICONFIGURE") return reply(request, {true});
+    if (f == "_DBGSETUSERBREAKPOINT" || f == "_DBGRESETUSERBREAKPOINT") {
+        if (!debugInfo) return reply(request, {false, kErrorNoDebugInfo});
+        const int file = fileIndexOf(a2);
+        const long long line = a3.asInteger();
+        if (file < 0 || line < 1 || line > 0xFFFFFFFFLL) return reply(request, {false});
+        const std::uint64_t key = std::uint64_t(file) << 32 | static_cast<std::uint64_t>(line);
+        if (f == "_DBGRESETUSERBREAKPOINT") return reply(request, {breakpoints.erase(key) > 0});
+        if (!lineHasCode(static_cast<std::size_t>(file), static_cast<std::uint32_t>(line)))
+            return reply(request, {false});
+        breakpoints.insert(key);
+        return reply(request, {true});
+    }
+    if (f == "_DBGDELETEUSERBREAKPOINTS") {
+        breakpoints.clear();
+        return reply(request, {true});
+    }
+    if (f == "_DBGREADBREAKPOINTS") {
+        if (!debugInfo) return reply(request, {false, Message::array(), kErrorNoDebugInfo});
+        Message lines = Message::array();
+        const int file = fileIndexOf(a2);
+        if (file >= 0)
+            for (std::uint32_t l : codeLines(static_cast<std::size_t>(file))) lines.append(l);
+        return reply(request, {file >= 0, lines});
+    }
+    if (f == "_DBGGETCURRENTFILEANDLINE") {
+        if (visible.empty() || ended) return reply(request, {false});
+        return reply(request, {true, visible.front().file, visible.front().line});
+    }
+    if (f == "_DBGGETMODULES") return reply(request, {true, Message::array({moduleName()})});
+    if (f == "_DBGGETFILENAMES" || f == "_DBGGETMODULEFILES") {
+        Message files = Message::array();
+        if (f == "_DBGGETFILENAMES" || upper(a2.asString()) == moduleName())
+            for (const SourceFileInfo& s : rt.files) files.append(s.path);
+        return reply(request, {true, files});
+    }
+    if (f == "_DBGGETMODULEFILE")
+        return reply(request, {fileIndexOf(a2) >= 0 ? Message(moduleName()) : Message()});
+    if (f == "_DBGGETMODULEPROCEDURES") {
+        Message names = Message::array();
+        std::vector<int> files;
+        if (fileIndexOf(a2) >= 0) files.push_back(fileIndexOf(a2));
+        if (upper(a2.asString()) == moduleName())
+            for (std::size_t i = 0; i < rt.files.size(); ++i) files.push_back(static_cast<int>(i));
+        for (int file : files)
+            for (const Proto* p : proceduresOf(file)) names.append(kernelName(p));
+        return reply(request, {true, names});
+    }
+    if (f == "_DBGGETFIRSTPROCEDURELINE" || f == "_DBGGETPROCEDURELINE") {
+        const std::vector<const Proto*> procs = proceduresOf(fileIndexOf(a2));
+        if (f == "_DBGGETFIRSTPROCEDURELINE") {
+            const std::string wanted = kernelForm(a3.asString());
+            for (const Proto* p : procs)
+                if (kernelName(p) == wanted) return reply(request, {p->firstLine});
+            return reply(request, {0});
+        }
+        const Proto* holder = nullptr;
+        for (const Proto* p : procs)
+            if (p->firstLine <= a3.asInteger()) holder = p;
+        return reply(request, {holder ? Message(kernelName(holder)) : Message(0)});
+    }
+    if (f == "_DBGADDSOURCEPATH") return reply(request, {a2.isString()});
+    if (f == "_DBGSEARCHSOURCEFILE") {
+        const std::string name = a2.asString();
+        for (const SourceFileInfo& s : rt.files)
+            if (s.path == name || std::filesystem::path(s.path).filename() == name)
+                return reply(request, {s.path});
+        return reply(request, {""});
+    }
+    if (f == "_DBGSETPROCEDURE") {
+        // The frame by its number (0 innermost), else the innermost frame of the procedure.
+        const std::string wanted = kernelForm(a2.asString());
+        for (std::size_t i = 0; i < visible.size(); ++i) {
+            const std::string name = kernelName(main.frames[visible[i].frameIndex].proto);
+            const bool byNumber = a3.isNumber() && a3.asInteger() == static_cast<long long>(i);
+            if ((byNumber || !a3.isNumber()) && (name == wanted || wanted.empty())) {
+                selectedFrame = i;
+                return reply(request, {true});
+            }
+        }
+        return reply(request, {false});
+    }
+    if (f == "_DBGGETCONTEXT") {
+        if (visible.empty()) return reply(request, {false});
+        const Message ctx = context(contextFrame());
+        return reply(request, {true, 1, static_cast<double>(selectedFrame), ctx.at(3)});
+    }
+    if (f == "_DBGEXECUTEMACRO") {
+        if (!a1.isString()) return reply(request, {"oError:description : no expression text"});
+        return reply(request, {evaluate(a1.asString())});
+    }
+    if (f == "_DBGREADLOCALS" || f == "_DBGREADSTATICS") {
+        Message records = Message::array();
+        if (!debugInfo) return reply(request, {false, records, 0, kErrorNoDebugInfo});
+        const Message count = localRecords(f == "_DBGREADSTATICS", records);
+        return reply(request, {true, records, count});
+    }
+    if (f == "_DBGREADPRIVATEPUBLIC")
+        return reply(request, {true, recordList(int(a3.asInteger()))});
+    if (f == "_DBGGETVARLIST") return reply(request, {varList(a2, a3)});
+    if (f == "_DBGREFRESHVARLIST") {
+        Message records = a2;
+        const Message status = refresh(records, a3);
+        return reply(request, {status, records});
+    }
+    if (f == "_DBGGETMEMBER") return reply(request, {memberText(a1)});
+    if (f == "_DBGCONNEWNIL") {
+        const std::uint32_t h = handles.handleFor(
+            {HandleEntry::Kind::Container, 0, nullptr, 0, rt.makeCell(), nullptr, nullptr});
+        return reply(request, {h ? Message(handleText(h)) : Message("")});
+    }
+    if (f == "_DBGCONRELEASE") {
+        const std::uint32_t h = handleOfText(a1.asString());
+        const HandleEntry* e = handles.find(h);
+        if (e && e->kind == HandleEntry::Kind::Container) handles.release(h);
+        return reply(request, {e != nullptr});
+    }
+    if (f == "_DBGGETELEMENTS") return reply(request, {elements(a2, a3, a4)});
+    if (f == "_DBGREADCALLSTACK") return reply(request, {true, callStackText()});
+    if (f == "_DBGGETINCALLSTACK") return reply(request, {false});
+    if (f == "_DBGGETALLTHREADS") {
+        // One thread, the main one: it stopped, it runs when the program runs, it has the focus.
+        static const long long tid = static_cast<long long>(::syscall(SYS_gettid)) % 10000;
+        return reply(request,
+                     {true, Message::array({"*" + padded(1, 2) + padded(1, 4) + padded(tid, 4)})});
+    }
+    if (f == "_DBGGETCURRENTTHREAD") return reply(request, {1});
+    if (f == "_DBGENABLETHREAD" || f == "_DBGSETTHREADFOCUS")
+        return a2.asInteger() == 1 ? reply(request, {true})
+                                   : reply(request, {false, kErrorInvalidHandle});
+    if (f == "_DBGDISABLETHREAD" || f == "_DBGREMOVETHREADFOCUS") {
+        // The only thread can be neither kept from running nor lose the focus.
+        return a2.asInteger() == 1 ? reply(request, {false})
+                                   : reply(request, {false, kErrorInvalidHandle});
+    }
+    return reply(request, {false});
+}
+
+}  // namespace tvx::debug

@@ -1,0 +1,70 @@
+// Tests of the debug agent in the Tervix runtime, end to end: small programs under
+// tests/agent/programs are built with `tervix build -g` into a temporary directory and
+// debugged through the library's public API over orl::ProcessKernel.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "kernel_fixture.h"
+#include "orldapi/kernel/process_kernel.h"
+#include "orldapi/orldapi.h"
+#include "temp_dir.h"
+#include "value_printer.h"
+
+namespace orl::test {
+
+inline const std::string kTervix = TERVIX_BINARY;
+inline const std::string kAgentPrograms = AGENT_PROGRAMS_DIR;
+
+class AgentTest : public ::testing::Test {
+protected:
+    // The source file of a program, spelled as its debug information spells it.
+    static std::string source(const std::string& name) {
+        return kAgentPrograms + "/" + name + ".tvx";
+    }
+
+    // Builds programs/<name>.tvx; answers the executable's path ("" when the build failed).
+    std::string build(const std::string& name, bool debugInfo = true) {
+        const std::string exe = directory.file(name + (debugInfo ? "" : "_plain") + ".exe");
+        const std::string command = "'" + kTervix + "' build " + (debugInfo ? "-g " : "") + "-o '" +
+                                    exe + "' '" + source(name) + "'";
+        return std::system(command.c_str()) == 0 ? exe : "";
+    }
+
+    // A session with the program loaded, stopped at its entry.
+    std::shared_ptr<DebugAPI> loaded(const std::string& name, bool debugInfo = true) {
+        const std::string exe = build(name, debugInfo);
+        EXPECT_FALSE(exe.empty());
+        auto session = DEBUGAPI().New();
+        EXPECT_TRUE(session->load(exe));
+        return session;
+    }
+
+    StopReason::Kind stopKind() const { return kernel->lastStopReason().kind; }
+
+    std::string output() {
+        const std::lock_guard<std::mutex> lock(outputMutex);
+        return caught;
+    }
+
+    TempDir directory;
+    WorkingDirectoryGuard workingDirectory{directory.path()};
+    std::mutex outputMutex;
+    std::string caught;
+    std::shared_ptr<ProcessKernel> kernel = [this] {
+        auto made = std::make_shared<ProcessKernel>();
+        made->setOutputCallback([this](int, std::string_view bytes) {
+            const std::lock_guard<std::mutex> lock(outputMutex);
+            caught.append(bytes);
+        });
+        return made;
+    }();
+    KernelGuard guard{kernel};
+};
+
+}  // namespace orl::test
