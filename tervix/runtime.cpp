@@ -4,6 +4,7 @@
 #include <new>
 
 #include "tervix/builtins/builtins.h"
+#include "tervix/builtins/environment_state.h"
 #include "tervix/errors.h"
 #include "tervix/text_util.h"
 

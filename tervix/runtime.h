@@ -25,6 +25,7 @@ namespace tvx {
 
 class Runtime;
 struct Thread;
+struct ProgramEnvironment;
 class NativeContext;
 using NativeFn = Value (*)(NativeContext&);
 
@@ -208,6 +209,8 @@ public:
     std::string outputBuffer;        // ? and ?? write here; flushed when large and at the end
     std::string* capture = nullptr;  // tests: output goes here instead of standard output
     std::vector<std::string> commandArgs;
+    // The work areas and locale entries, made at their first use (builtins/environment_state.h).
+    std::unique_ptr<ProgramEnvironment> environment;
 
     void writeOut(std::string_view s);
     void flushOut();

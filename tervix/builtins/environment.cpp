@@ -3,9 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include "tervix/builtins/environment_state.h"
 #include "tervix/environment/memory.h"
@@ -16,23 +14,6 @@
 namespace tvx {
 
 namespace {
-
-// Until the Runtime holds its environment as a member, each runtime is told apart by a
-// number kept in a hidden variable of its own (a name no program can write, as it is no
-// identifier), so a runtime made later at the same address never sees an earlier one's
-// tables. An environment lives until the process ends; its tables are closed then.
-constexpr const char* kEnvironmentTag = "__TVX$ENVIRONMENT";
-
-struct Registry {
-    std::mutex lock;  // runtimes of different threads of a test program
-    std::unordered_map<std::uint64_t, std::unique_ptr<ProgramEnvironment>> environments;
-    std::uint64_t next = 1;
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
-}
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -139,18 +120,8 @@ Value memoryF(NativeContext& c) {
 }  // namespace
 
 ProgramEnvironment& programEnvironment(Runtime& rt) {
-    Registry& r = registry();
-    Symbol* tag = rt.intern(kEnvironmentTag);
-    const std::lock_guard<std::mutex> hold(r.lock);
-    if (tag->publicCell == nullptr || !tag->publicCell->value.isNumber()) {
-        const std::uint64_t id = r.next++;
-        tag->publicCell = rt.makeCell(Value::number(static_cast<double>(id)));
-        r.environments[id] = std::make_unique<ProgramEnvironment>();
-    }
-    const auto id = static_cast<std::uint64_t>(tag->publicCell->value.asNumber());
-    std::unique_ptr<ProgramEnvironment>& env = r.environments[id];
-    if (!env) env = std::make_unique<ProgramEnvironment>();
-    return *env;
+    if (!rt.environment) rt.environment = std::make_unique<ProgramEnvironment>();
+    return *rt.environment;
 }
 
 void addEnvironmentBuiltins(NativeTable& t) {

@@ -1,11 +1,7 @@
 // The program's environment as the built-ins of tables.cpp and environment.cpp see it: the
 // work areas and the locale entries of one runtime (the settings are the runtime's own
-// table, Runtime::settings), and the registration of those two groups.
-//
-// Wiring still to be done by the runtime's core: registerBuiltins (builtins.cpp) calls
-// addTableBuiltins and addEnvironmentBuiltins after the other groups (their SET replaces the
-// first one), and the Runtime holds a ProgramEnvironment of its own (a member) instead of the
-// lookup programEnvironment() does for now.
+// table, Runtime::settings), and the registration of those two groups. The Runtime owns its
+// environment (Runtime::environment), so the tables close when the runtime ends.
 #pragma once
 
 #include "tervix/builtins/builtins.h"
