@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -59,6 +60,9 @@ bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& de
     // comes after its answer, where it does nothing.
     stopRequested = false;
     selectedFrame = 0;
+    // What the program wrote so far is shown before it stops.
+    rt.flushOut();
+    std::fflush(stdout);
     if (pendingRun != 0) {
         lastKind = kind;
         lastDescription = description;
