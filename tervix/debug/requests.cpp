@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <unordered_set>
 
 #include "tervix/debug/agent_state.h"
 #include "tervix/debug/value_texts.h"
@@ -114,8 +115,11 @@ std::string Agent::moduleName() const {
 
 std::vector<const Proto*> Agent::proceduresOf(int fileIndex) const {
     std::vector<const Proto*> list;
+    // The initialisers of a class's variables are the runtime's, no procedure of the file.
+    std::unordered_set<const Proto*> hidden;
+    for (const auto& c : rt.classes) hidden.insert(c->varInit);
     for (const Proto* p : rt.routines)
-        if (static_cast<int>(p->fileIndex) == fileIndex &&
+        if (static_cast<int>(p->fileIndex) == fileIndex && !hidden.count(p) &&
             (p->kind == ProtoKind::Procedure || p->kind == ProtoKind::Function ||
              p->kind == ProtoKind::InitProcedure || p->kind == ProtoKind::ExitProcedure ||
              p->kind == ProtoKind::Method))
