@@ -1,11 +1,11 @@
 // Tests of the debug agent in the Tervix runtime, end to end: small programs under
-// tests/agent/programs are built with `tervix build -g` into a temporary directory and
-// debugged through the library's public API over orl::ProcessKernel.
+// tests/agent/programs, built with `tervix build -g` (tests/CMakeLists.txt), are debugged
+// through the library's public API over orl::ProcessKernel, each test in a temporary working
+// directory (where ORLERROR.LOG lands).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +18,7 @@
 
 namespace orl::test {
 
-inline const std::string kTervix = TERVIX_BINARY;
+inline const std::string kAgentExecutables = AGENT_EXECUTABLES_DIR;
 inline const std::string kAgentPrograms = AGENT_PROGRAMS_DIR;
 
 class AgentTest : public ::testing::Test {
@@ -28,18 +28,14 @@ protected:
         return kAgentPrograms + "/" + name + ".tvx";
     }
 
-    // Builds programs/<name>.tvx; answers the executable's path ("" when the build failed).
-    std::string build(const std::string& name, bool debugInfo = true) {
-        const std::string exe = directory.file(name + (debugInfo ? "" : "_plain") + ".exe");
-        const std::string command = "'" + kTervix + "' build " + (debugInfo ? "-g " : "") + "-o '" +
-                                    exe + "' '" + source(name) + "'";
-        return std::system(command.c_str()) == 0 ? exe : "";
+    // The executable of programs/<name>.tvx, built with `tervix build -g` (or without -g).
+    static std::string build(const std::string& name, bool debugInfo = true) {
+        return kAgentExecutables + "/" + name + (debugInfo ? "" : "_plain") + ".exe";
     }
 
     // A session with the program loaded, stopped at its entry.
     std::shared_ptr<DebugAPI> loaded(const std::string& name, bool debugInfo = true) {
         const std::string exe = build(name, debugInfo);
-        EXPECT_FALSE(exe.empty());
         auto session = DEBUGAPI().New();
         EXPECT_TRUE(session->load(exe));
         return session;
