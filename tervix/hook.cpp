@@ -5,6 +5,7 @@
 // too.
 #include "tervix/debug/agent.h"
 #include "tervix/errors.h"
+#include "tervix/threads.h"
 #include "tervix/vm.h"
 
 namespace tvx {
@@ -26,6 +27,8 @@ void attend(Thread& th) {
         rt.collect();
         if (th.budgetOn || rt.heap.stress()) rt.attention = true;
     }
+    // Thread switches, a disabled thread's wait, the end of other threads (threads.h).
+    threadSafePoint(th);
     if (debug::agentActive) debug::onSafePoint(th);
 }
 

@@ -9,6 +9,7 @@
 
 #include "tervix/compiler.h"
 #include "tervix/errors.h"
+#include "tervix/threads.h"
 #include "tervix/vm.h"
 
 namespace tvx {
@@ -75,9 +76,7 @@ int reportFatal(const std::string& what) {
     return kExitFatal;
 }
 
-namespace {
-
-int reportError(Runtime& rt, const RaisedError& e) {
+int reportUnhandled(Runtime& rt, const RaisedError& e, std::uint32_t threadId) {
     rt.flushOut();
     std::string text;
     if (e.isBreak) {
@@ -85,7 +84,7 @@ int reportError(Runtime& rt, const RaisedError& e) {
         for (const StackEntry& s : e.stack)
             text += "Called from " + s.routine + "(" + std::to_string(s.line) + ")\n";
     } else {
-        text = describeUnhandled(rt, e, 1);
+        text = describeUnhandled(rt, e, threadId);
     }
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
@@ -93,6 +92,8 @@ int reportError(Runtime& rt, const RaisedError& e) {
     log << "Tervix error log\nDate: " << timestamp() << "\n" << text;
     return kExitError;
 }
+
+namespace {
 
 void runProcs(Thread& th, const std::vector<Proto*>& procs) {
     for (Proto* p : procs) callRoutine(th, p, nullptr, 0, Value());
@@ -125,8 +126,10 @@ int runProgram(Runtime& rt, const std::vector<std::string>& args) {
         } catch (QuitSignal&) {
         }
         code = rt.errorLevel;
+    } catch (ThreadEnd&) {
+        // Another thread failed and has written the log; endOtherThreads gives its code.
     } catch (RaisedError& e) {
-        code = reportError(rt, e);
+        code = reportUnhandled(rt, e, th.id);
     } catch (std::bad_alloc&) {
         rt.flushOut();
         code = reportFatal("out of memory");
@@ -134,6 +137,8 @@ int runProgram(Runtime& rt, const std::vector<std::string>& args) {
         rt.flushOut();
         code = reportFatal(e.what());
     }
+    // Threads still running when the main routine ends are ended with it (threads.h).
+    if (const int threadCode = endOtherThreads(rt); threadCode != 0) code = threadCode;
     rt.flushOut();
     return code;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tervix/errors.h"
 #include "tervix/parser.h"
 #include "tervix/runtime.h"
 
@@ -22,6 +23,10 @@ std::vector<Diagnostic> loadTexts(Runtime& rt,
 
 // Runs a loaded program with its command-line arguments; answers the exit code.
 int runProgram(Runtime& rt, const std::vector<std::string>& args);
+
+// Writes an unhandled error (raised in thread `threadId`) to standard error and ORLERROR.LOG;
+// answers the exit code 1.
+int reportUnhandled(Runtime& rt, const RaisedError& e, std::uint32_t threadId);
 
 // Writes ORLFATAL.LOG for a fault of the runtime itself and answers the exit code 3.
 int reportFatal(const std::string& what);

@@ -7,6 +7,7 @@
 #include "tervix/builtins/environment_state.h"
 #include "tervix/errors.h"
 #include "tervix/text_util.h"
+#include "tervix/threads.h"
 
 namespace tvx {
 
@@ -26,6 +27,7 @@ void Thread::trace(Tracer& t) const {
         t.mark(f.self);
     }
     for (const PrivateVar& p : privates) t.mark(p.cell);
+    t.mark(object);
 }
 
 Runtime::Runtime() {
@@ -44,9 +46,14 @@ Runtime::Runtime() {
     symEval = intern("EVAL");
     threads.push_back(std::make_unique<Thread>(*this));
     main = threads.back().get();
+    threading = makeThreadSystem(*this);
+    defineThreadClass(*this);
 }
 
-Runtime::~Runtime() { flushOut(); }
+Runtime::~Runtime() {
+    endOtherThreads(*this);  // no thread may outlive the state it runs on
+    flushOut();
+}
 
 Symbol* Runtime::intern(std::string_view name) {
     std::string key = upperCase(name);

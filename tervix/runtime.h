@@ -28,6 +28,11 @@ struct Thread;
 struct ProgramEnvironment;
 class NativeContext;
 using NativeFn = Value (*)(NativeContext&);
+struct ThreadSystem;  // threads.h: the interpreter lock and the started threads
+void destroyThreadSystem(ThreadSystem* ts);
+struct ThreadSystemDeleter {
+    void operator()(ThreadSystem* ts) const { destroyThreadSystem(ts); }
+};
 
 // An interned name (upper case): a function, a public variable, a class, a message.
 struct Symbol {
@@ -62,6 +67,8 @@ struct ClassInfo {
     std::unordered_map<Symbol*, Member> members;              // by lookup order: first found wins
     std::vector<std::pair<std::string, CellObj*>> classVars;  // declared here
     bool builtin = false;
+    // Built-in classes only: methods written in C++, called with the receiver as argument 1.
+    std::unordered_map<Symbol*, NativeFn> nativeMethods;
 
     const Member* find(Symbol* s) const {
         auto it = members.find(s);
@@ -143,6 +150,9 @@ struct Thread {
     HandleResolver* resolver = nullptr;  // set during a debugger evaluation
     std::uint64_t budget = 0;  // instructions left (statements and block entries); 0 = no limit
     bool budgetOn = false;
+    Value object;  // this thread's Thread object (NIL for the main thread)
+    // The debugger keeps this thread from running (threads.h, setThreadDisabled).
+    std::atomic<bool> disabled{false};
 
     void trace(Tracer& t) const;
     std::uint32_t stackIndex(const Value* p) const {
@@ -211,6 +221,9 @@ public:
     std::vector<std::string> commandArgs;
     // The work areas and locale entries, made at their first use (builtins/environment_state.h).
     std::unique_ptr<ProgramEnvironment> environment;
+    ClassInfo* threadClass = nullptr;
+    // The interpreter lock and the started threads (threads.h); last, so it goes first.
+    std::unique_ptr<ThreadSystem, ThreadSystemDeleter> threading;
 
     void writeOut(std::string_view s);
     void flushOut();

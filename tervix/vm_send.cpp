@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tervix/builtins/builtins.h"
 #include "tervix/errors.h"
 #include "tervix/vm.h"
 
@@ -80,6 +81,17 @@ PreparedCall prepareSend(Thread& th, Value* recv, std::uint32_t argc, Symbol* s,
         case Type::Object: {
             InstanceObj* o = r.asInstance();
             const ClassInfo* view = viewOf(rt, r);
+            if (!view->nativeMethods.empty()) {
+                if (auto it = view->nativeMethods.find(s); it != view->nativeMethods.end()) {
+                    // The receiver is argument 1; the answer replaces it.
+                    for (std::uint32_t i = 1; i <= argc; ++i)
+                        if (recv[i].isRef()) recv[i] = recv[i].asCell()->value;
+                    th.sp = recv + 1 + argc;
+                    NativeContext ctx(th, recv, argc + 1, s->name);
+                    *recv = it->second(ctx);
+                    return call;
+                }
+            }
             if (const Member* m = lookup(view, s, cache)) {
                 switch (m->kind) {
                     case Member::Var:

@@ -8,6 +8,7 @@
 #include "tervix/builtins/builtins.h"
 #include "tervix/debug/agent.h"
 #include "tervix/text_util.h"
+#include "tervix/threads.h"
 
 namespace tvx {
 namespace {
@@ -53,8 +54,8 @@ Value getEnv(NativeContext& c) {
 Value sleepF(NativeContext& c) {
     const double s = c.numberOr(1, 0);
     c.rt().flushOut();
-    // A debugger's stop request wakes a sleeping program.
-    if (s > 0) tvx::debug::sleep(std::min(s, 1e6));
+    // Other threads run meanwhile (even for Sleep(0)); a debugger's stop request wakes it.
+    sleepUnlocked(c.thread(), s);
     return Value();
 }
 
@@ -87,9 +88,6 @@ Value isDebug(NativeContext& c) {
     return Value::logical(c.rt().debugMode);
 }
 
-// ThreadObject(): the current thread's object; NIL in the main thread.
-Value threadObject(NativeContext&) { return Value(); }
-
 Value classObject(NativeContext& c) {
     const std::string_view name = c.text(1);
     Symbol* s = c.rt().find(name);
@@ -108,7 +106,6 @@ void addProgramBuiltins(NativeTable& t) {
     t.add("BREAK", breakF);
     t.add("ERRORNEW", errorNew);
     t.add("ISDEBUG", isDebug);
-    t.add("THREADOBJECT", threadObject);
     t.add("CLASSOBJECT", classObject);
 }
 

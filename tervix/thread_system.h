@@ -1,0 +1,56 @@
+// The interpreter lock and the records of started threads (threads.h says how they are used).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "tervix/threads.h"
+
+namespace tvx {
+
+// How long a thread waits for the lock before it asks the holder to give it up. Long enough
+// that switching costs little, short enough that output of several threads interleaves.
+inline constexpr std::chrono::milliseconds kSwitchInterval{2};
+
+// One started thread. `thread` is null once the Tervix thread has ended.
+struct ThreadRecord {
+    std::uint32_t id = 0;
+    Thread* thread = nullptr;
+    bool ended = false;
+    std::thread os;
+};
+
+struct ThreadSystem {
+    explicit ThreadSystem(Runtime& r) : rt(r) {}
+
+    // Takes the interpreter lock for `th` (first come, first served); a disabled thread waits
+    // until it is enabled (or the program ends). Returns with the lock held.
+    void acquire(Thread& th);
+    // Gives the lock up; the caller must hold it.
+    void release();
+    // Throws what ends this thread when the program is ending (the lock held).
+    void checkEnd(Thread& th);
+
+    Runtime& rt;
+    std::mutex m;                     // guards everything below and hands the lock over
+    std::condition_variable changed;  // the lock is free, a thread ended, the program ends
+    bool held = true;                 // the main thread holds the lock from the start
+    std::uint64_t nextTicket = 0, serving = 0;
+    std::atomic<bool> switchWanted{false};  // a thread has waited kSwitchInterval for the lock
+    std::map<std::uint32_t, std::unique_ptr<ThreadRecord>> records;  // by ThreadID
+    std::uint32_t lastId = 1;                                        // the main thread is 1
+    // The program is ending: other threads end at their next safe point or wait.
+    bool ending = false;
+    // What the main thread must do at its next safe point: nothing, QUIT, or end (a thread
+    // failed, exitCode says how).
+    enum class MainOrder { None, Quit, End } mainOrder = MainOrder::None;
+    int exitCode = 0;
+};
+
+}  // namespace tvx

@@ -1,0 +1,126 @@
+// The interpreter lock, switches at safe points, waits without the lock, and the end of the
+// program's threads.
+#include <cmath>
+
+#include "tervix/debug/agent.h"
+#include "tervix/errors.h"
+#include "tervix/thread_system.h"
+
+namespace tvx {
+
+void destroyThreadSystem(ThreadSystem* ts) { delete ts; }
+
+std::unique_ptr<ThreadSystem, ThreadSystemDeleter> makeThreadSystem(Runtime& rt) {
+    return std::unique_ptr<ThreadSystem, ThreadSystemDeleter>(new ThreadSystem(rt));
+}
+
+void ThreadSystem::acquire(Thread& th) {
+    std::unique_lock<std::mutex> lock(m);
+    // A disabled thread takes no ticket, so it never holds up the queue.
+    changed.wait(lock, [&] { return !th.disabled.load() || ending; });
+    const std::uint64_t ticket = nextTicket++;
+    while (held || serving != ticket) {
+        if (changed.wait_for(lock, kSwitchInterval) == std::cv_status::timeout &&
+            (held || serving != ticket)) {
+            // Waited a whole interval: the holder gives the lock up at its next safe point.
+            switchWanted.store(true);
+            rt.attention.store(true);
+        }
+    }
+    held = true;
+    ++serving;
+}
+
+void ThreadSystem::release() {
+    {
+        const std::lock_guard<std::mutex> lock(m);
+        held = false;
+    }
+    changed.notify_all();
+}
+
+void ThreadSystem::checkEnd(Thread& th) {
+    if (&th == rt.main) {
+        MainOrder order;
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            order = mainOrder;
+            mainOrder = MainOrder::None;  // obeyed once: the EXIT procedures run after QUIT
+        }
+        if (order == MainOrder::Quit) throw QuitSignal{};
+        if (order == MainOrder::End) throw ThreadEnd{};
+        return;
+    }
+    bool end;
+    {
+        const std::lock_guard<std::mutex> lock(m);
+        end = ending;
+    }
+    if (end) throw ThreadEnd{};
+}
+
+void threadSafePoint(Thread& th) {
+    ThreadSystem& ts = *th.rt.threading;
+    if (ts.switchWanted.exchange(false) || th.disabled.load()) {
+        ts.release();
+        ts.acquire(th);
+    }
+    ts.checkEnd(th);
+}
+
+void sleepUnlocked(Thread& th, double seconds) {
+    ThreadSystem& ts = *th.rt.threading;
+    ts.release();
+    if (seconds > 0) {
+        if (debug::agentActive) {
+            // A debugger's stop request wakes a sleeping program.
+            debug::sleep(std::min(seconds, 1e6));
+        } else {
+            const auto duration = std::chrono::duration<double>(std::min(seconds, 1e6));
+            std::unique_lock<std::mutex> lock(ts.m);
+            // The end of the program (or of this thread) wakes it early.
+            ts.changed.wait_for(lock, duration, [&] {
+                return &th == th.rt.main ? ts.mainOrder != ThreadSystem::MainOrder::None
+                                         : ts.ending;
+            });
+        }
+    }
+    ts.acquire(th);
+    ts.checkEnd(th);
+}
+
+int endOtherThreads(Runtime& rt) {
+    ThreadSystem& ts = *rt.threading;
+    std::map<std::uint32_t, std::unique_ptr<ThreadRecord>> records;
+    {
+        const std::lock_guard<std::mutex> lock(ts.m);
+        ts.ending = true;
+        records.swap(ts.records);
+    }
+    ts.changed.notify_all();
+    if (!records.empty()) {
+        // Each thread takes the lock in turn, sees the end and unwinds; then joins.
+        ts.release();
+        for (auto& [id, r] : records)
+            if (r->os.joinable()) r->os.join();
+        ts.acquire(*rt.main);
+    }
+    const std::lock_guard<std::mutex> lock(ts.m);
+    ts.mainOrder = ThreadSystem::MainOrder::None;
+    return ts.exitCode;
+}
+
+bool setThreadDisabled(Runtime& rt, std::uint32_t id, bool disabled) {
+    // Runtime::threads changes only under the interpreter lock, which the agent holds.
+    for (auto& th : rt.threads) {
+        if (th->id != id) continue;
+        th->disabled.store(disabled);
+        if (disabled) rt.attention.store(true);  // a running thread gives the lock up
+        { const std::lock_guard<std::mutex> lock(rt.threading->m); }
+        rt.threading->changed.notify_all();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace tvx
