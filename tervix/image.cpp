@@ -319,6 +319,7 @@ bool verifyProto(const Proto& p, std::size_t statics, std::size_t flags, std::si
                 if (!slot(var) || !(end + 1 < p.numSlots) || !reach(a, d)) return false;
                 break;
             }
+            case Op::BreakLine:  // a debugger's patch, never written to an image
             case Op::Count:
                 return false;
         }

@@ -89,7 +89,9 @@ namespace tvx {
     X(GtJumpFalse)                                                                           \
     X(GeJumpFalse)                                                                           \
     X(ForBack) /* FOR's back edge: A = body start; 2nd word = var slot | end slot   */       \
-               /* << 16 (step in end + 1); 3rd word = the FOR's line (the hook)     */
+               /* << 16 (step in end + 1); 3rd word = the FOR's line (the hook)     */       \
+    X(BreakLine) /* a Line holding a debugger's breakpoint: always the hook (patched  */     \
+                 /* in and out by tervix/debug/ at run time, never in an image)       */
 
 enum class Op : std::uint8_t {
 #define TVX_OP_ENUM(name) name,

@@ -172,6 +172,12 @@ Value loop(Thread& th) {
                     attend(th);
                 }
                 break;
+            case Op::BreakLine:
+                // A breakpoint's line: the hook runs whatever the flag says.
+                fr->line = A;
+                TVX_SAVE();
+                attend(th);
+                break;
             case Op::PushNil:
                 *sp++ = Value();
                 break;

@@ -33,10 +33,9 @@ std::uint64_t breakpointKey(std::uint32_t file, std::uint32_t line) {
     return std::uint64_t{file} << 32 | line;
 }
 
-// Whether the program must come to the hook at every statement: for steps and breakpoints.
-bool wantsEveryStatement(const Agent& a) {
-    return a.mode != Agent::Mode::Go || !a.breakpoints.empty();
-}
+// Whether the program must come to the hook at every statement: for steps. Breakpoint lines
+// come to it by themselves (Op::BreakLine), so a run with breakpoints runs at full speed.
+bool wantsEveryStatement(const Agent& a) { return a.mode != Agent::Mode::Go; }
 
 // The debugger is gone: the program ends, as one whose terminal closed.
 [[noreturn]] void endWithoutDebugger() { std::_Exit(1); }

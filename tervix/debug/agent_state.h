@@ -48,6 +48,9 @@ struct Agent {
     std::string callStackText();
     std::string evaluate(const std::string& text);
     bool lineHasCode(std::size_t fileIndex, std::uint32_t line) const;
+    // Turns the statements that start on a line into breakpoint lines (Op::BreakLine), which
+    // come to the hook whatever the attention flag says, or back into plain lines.
+    void markBreakpointLine(std::size_t fileIndex, std::uint32_t line, bool on);
     std::vector<std::uint32_t> codeLines(std::size_t fileIndex) const;
     int fileIndexOf(const Message& file) const;
     std::string moduleName() const;

@@ -11,6 +11,7 @@
 
 #include "tervix/debug/agent_state.h"
 #include "tervix/debug/value_texts.h"
+#include "tervix/opcodes.h"
 
 namespace tvx::debug {
 namespace {
@@ -78,6 +79,19 @@ Message Agent::context(std::size_t frameIndex) const {
     const bool block = p->kind == ProtoKind::Block;
     return Message::array({1, static_cast<double>(frameIndex), (block ? "(B)" : "") + kernelName(p),
                            (block ? "(B)" : "") + readableName(p)});
+}
+
+void Agent::markBreakpointLine(std::size_t fileIndex, std::uint32_t line, bool on) {
+    for (Proto* p : rt.routines) {
+        if (p->fileIndex != fileIndex || p->kind == ProtoKind::FileStatics) continue;
+        for (const LineTable::Entry& e : p->lines.entries()) {
+            if (e.line != line || e.pc >= p->code.size()) continue;
+            std::uint32_t& word = p->code[e.pc];
+            const Op op = opOf(word);
+            if (argOf(word) != line || (op != Op::Line && op != Op::BreakLine)) continue;
+            word = encode(on ? Op::BreakLine : Op::Line, line);
+        }
+    }
 }
 
 bool Agent::lineHasCode(std::size_t fileIndex, std::uint32_t line) const {
@@ -153,13 +167,22 @@ Message Agent::answer(const Message& request) {
         const long long line = a3.asInteger();
         if (file < 0 || line < 1 || line > 0xFFFFFFFFLL) return reply(request, {false});
         const std::uint64_t key = std::uint64_t(file) << 32 | static_cast<std::uint64_t>(line);
-        if (f == "_DBGRESETUSERBREAKPOINT") return reply(request, {breakpoints.erase(key) > 0});
-        if (!lineHasCode(static_cast<std::size_t>(file), static_cast<std::uint32_t>(line)))
-            return reply(request, {false});
+        const auto fileIndex = static_cast<std::size_t>(file);
+        const auto lineNumber = static_cast<std::uint32_t>(line);
+        if (f == "_DBGRESETUSERBREAKPOINT") {
+            const bool was = breakpoints.erase(key) > 0;
+            if (was) markBreakpointLine(fileIndex, lineNumber, false);
+            return reply(request, {was});
+        }
+        if (!lineHasCode(fileIndex, lineNumber)) return reply(request, {false});
         breakpoints.insert(key);
+        markBreakpointLine(fileIndex, lineNumber, true);
         return reply(request, {true});
     }
     if (f == "_DBGDELETEUSERBREAKPOINTS") {
+        for (const std::uint64_t key : breakpoints)
+            markBreakpointLine(static_cast<std::size_t>(key >> 32),
+                               static_cast<std::uint32_t>(key & 0xFFFFFFFFu), false);
         breakpoints.clear();
         return reply(request, {true});
     }

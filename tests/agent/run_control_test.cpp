@@ -63,6 +63,23 @@ TEST_F(AgentTest, OnlyLinesWithCodeTakeABreakpoint) {
     EXPECT_EQ(session->unload(), Value(true));
 }
 
+TEST_F(AgentTest, ABreakpointInALoopStopsAtEveryTurnUntilItIsRemoved) {
+    const auto session = loaded("inspect");
+    ASSERT_EQ(session->setBreakpoint(source("inspect"), 19), Value(true));
+    for (int turn = 1; turn <= 3; ++turn) {
+        SCOPED_TRACE(turn);
+        EXPECT_EQ(session->go(), Value(true));
+        EXPECT_EQ(stopKind(), Kind::Breakpoint);
+        EXPECT_EQ(session->getCurrentLine(), Value(19));
+        EXPECT_EQ(session->executeMacro("i")->getValue(), Value(turn));
+    }
+    ASSERT_EQ(session->resetBreakpoint(source("inspect"), 19), Value(true));
+    EXPECT_EQ(session->go(), Value(true));
+    EXPECT_EQ(stopKind(), Kind::Ended);
+    EXPECT_NE(output().find("done 43 30"), std::string::npos) << output();
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
 TEST_F(AgentTest, StepsGoOverAndIntoACall) {
     const auto session = loaded("basics");
     EXPECT_EQ(session->stepOver(), Value(true));
