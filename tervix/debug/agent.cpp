@@ -48,9 +48,14 @@ Agent::Agent(Runtime& r, int fd)
     : rt(r), main(*r.main), channel(fd, [this] { requestStop(); }), handles(r) {}
 
 void Agent::requestStop() {
-    stopRequested = true;
-    rt.attention = true;
-    { const std::lock_guard<std::mutex> lock(sleepMutex); }
+    {
+        // Under the lock that finishAgent takes: once the program ended, the runtime may be
+        // gone while this thread still reads the channel.
+        const std::lock_guard<std::mutex> lock(sleepMutex);
+        if (finished) return;
+        stopRequested = true;
+        rt.attention = true;
+    }
     sleepWake.notify_all();
 }
 
@@ -121,6 +126,10 @@ int finishAgent(Runtime& rt, int exitCode) {
     std::fflush(stdout);
     std::fflush(stderr);
     a->ended = true;
+    {
+        const std::lock_guard<std::mutex> lock(a->sleepMutex);
+        a->finished = true;
+    }
     if (a->pendingRun != 0)
         a->channel.send(Message::array({a->pendingRun, true, Message::array({"end", ""})}));
     a->pendingRun = 0;

@@ -64,8 +64,9 @@ struct Agent {
     AgentChannel channel;
     HandleTable handles;
     std::atomic<bool> stopRequested{false};
-    std::mutex sleepMutex;
+    std::mutex sleepMutex;  // also guards `finished`
     std::condition_variable sleepWake;
+    bool finished = false;  // the program ended: the reader thread leaves the runtime alone
 
     // Only the program's thread touches these.
     Mode mode = Mode::StepInto;
