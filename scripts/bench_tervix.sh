@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Speed of the Tervix runtime against Lua 5.4 and Python 3 on the same five algorithms
 # (bench/tervix/: recursive Fibonacci, a numeric loop, building a long text, sorting with a
-# comparison block, method calls), and the growth of compile time from 10,000 to 100,000
-# generated lines.
+# comparison block, method calls), the growth of compile time from 10,000 to 100,000
+# generated lines, and the cost of the interpreter lock (bench/tervix/threads.tvx: two
+# threads doing a loop once each against one thread doing it twice).
 #
 #   scripts/bench_tervix.sh                 installs lua5.4 and python3 from Debian when
 #                                           missing, builds `tervix` in Release
@@ -158,6 +159,17 @@ if [ -n "${smoke_tervix}" ]; then
             echo "ok   ${name} ${smoke_size[${name}]} -> ${got}"
         fi
     done
+    for mode in one two; do
+        got="$(timeout 60 "${smoke_tervix}" run "${bench_dir}/threads.tvx" -- "${mode}" 1000 \
+            2>"${scratch}/err" | tr -d '[:space:]')"
+        if [ "${got}" != 923000 ]; then
+            echo "FAIL threads ${mode}: answered '${got}', expected '923000'" >&2
+            cat "${scratch}/err" >&2
+            status=1
+        else
+            echo "ok   threads ${mode} 1000 -> ${got}"
+        fi
+    done
     generate_program 500 "${scratch}/generated.tvx"
     if ! timeout 60 "${smoke_tervix}" check "${scratch}/generated.tvx" >"${scratch}/out" 2>&1; then
         echo "FAIL the generated program does not compile:" >&2
@@ -262,6 +274,31 @@ for ((run = 0; run < check_runs; run++)); do
         fi
     done
 done
+# The interpreter lock: the same work by two threads at once and by one thread twice, taking
+# turns like the compile-time runs (best of at least five each).
+threads_size=20000000
+thread_runs=$((runs > 5 ? runs : 5))
+declare -A thread_best=()
+echo "=== bench-tervix: threads ${threads_size}, one thread twice and two threads once, ${thread_runs} times each" >&2
+for ((run = 0; run < thread_runs; run++)); do
+    for mode in one two; do
+        [ "${thread_best[${mode}]:-}" = failed ] && continue
+        seconds="$(best_time 1 "${work}/out" "${work}/err" "${tervix}" run \
+            "${bench_dir}/threads.tvx" -- "${mode}" "${threads_size}")"
+        answer="$(answer_of "${work}/out")"
+        if [ "${seconds}" = failed ] || [ "${answer}" != "$((threads_size / 1000 * 923000))" ]; then
+            echo "    failed: $(head -c 400 "${work}/err") answer '${answer}'" >&2
+            thread_best[${mode}]=failed
+        elif [ -z "${thread_best[${mode}]:-}" ] ||
+            awk -v s="${seconds}" -v b="${thread_best[${mode}]}" 'BEGIN { exit !(s < b) }'; then
+            thread_best[${mode}]="${seconds}"
+        fi
+    done
+done
+for mode in one two; do
+    echo "threads,${mode},${threads_size},tervix,${thread_best[${mode}]},${thread_runs}," >>"${results}"
+done
+
 compile_rows=()
 for lines in 10000 100000; do
     compile_rows+=("${lines}|${check_best[${lines}]}")
@@ -269,7 +306,8 @@ for lines in 10000 100000; do
 done
 
 printf '%s\n' "${rows[@]}" "--" "${compile_rows[@]}" |
-    awk -F'|' -v runs="${runs}" -v filter="${filter}" '
+    awk -F'|' -v runs="${runs}" -v filter="${filter}" -v t1="${thread_best[one]}" \
+        -v t2="${thread_best[two]}" '
     function num(s) { return s != "failed" && s != "" }
     function seconds(s) { return num(s) ? s " s" : "failed" }
     BEGIN { compile = 0 }
@@ -326,5 +364,11 @@ printf '%s\n' "${rows[@]}" "--" "${compile_rows[@]}" |
                 ratio, (ratio <= 12 ? "met" : "NOT met")
         } else
             print "\ntarget compile time grows linearly (ratio at most 12): NOT met (check failed)"
+        printf "\nthreads: one thread twice %s, two threads once each %s", seconds(t1), seconds(t2)
+        if (num(t1) && num(t2) && t1 > 0) {
+            printf ", ratio %.2f\ntarget two threads cost about one doing twice the work (ratio at most 1.2): %s\n",
+                t2 / t1, (t2 / t1 <= 1.2 ? "met" : "NOT met")
+        } else
+            print "\ntarget two threads cost about one doing twice the work (ratio at most 1.2): NOT met (run failed)"
     }'
 echo "raw numbers: ${results}" >&2

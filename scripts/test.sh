@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the library and runs the whole test suite in every configuration:
 # g++ (normal), clang (normal) and g++ with AddressSanitizer + UndefinedBehaviorSanitizer.
+# Then the Tervix runtime's thread tests (unit tests and golden thread programs) under
+# ThreadSanitizer, building only `tervix` and `tervix_tests` in the tsan preset.
 # Then builds the library alone (release preset), installs it and builds a consumer against the
 # installed package, and runs every fuzz target for a short time (FUZZ_SECONDS each, default 5).
 # Fails on any build error, warning, test failure, sanitizer report or fuzz finding.
@@ -15,6 +17,12 @@ for preset in default clang sanitize; do
     echo "=== ${preset}: tests"
     ctest --preset "${preset}" -j "${jobs}" --timeout 300
 done
+echo "=== tsan: the Tervix thread tests under ThreadSanitizer"
+cmake --preset tsan >/dev/null
+cmake --build build/tsan -j "${jobs}" --target tervix tervix_tests
+# A report makes the process (the test binary, or a `tervix` it runs) exit with an error.
+TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
+    build/tsan/tests/tervix_tests --gtest_filter='Threads.*:*/threads_*'
 echo "=== package: build the library alone, install it, then build and run a consumer against it"
 ./scripts/check_package.sh
 ./scripts/fuzz.sh "${FUZZ_SECONDS:-5}"

@@ -16,7 +16,7 @@ namespace tvx {
 
 // How long a thread waits for the lock before it asks the holder to give it up. Long enough
 // that switching costs little, short enough that output of several threads interleaves.
-inline constexpr std::chrono::milliseconds kSwitchInterval{2};
+inline constexpr std::chrono::milliseconds kSwitchInterval{5};
 
 // One started thread. `thread` is null once the Tervix thread has ended.
 struct ThreadRecord {
