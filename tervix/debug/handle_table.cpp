@@ -10,13 +10,15 @@ HandleTable::Key HandleTable::keyOf(const HandleEntry& e) {
     switch (e.kind) {
         case HandleEntry::Kind::Local:
         case HandleEntry::Kind::Captured:
-            return {static_cast<int>(e.kind), e.frameIndex, e.proto, nullptr, e.slot};
+            return {static_cast<int>(e.kind), e.frameIndex, e.proto, nullptr, e.slot, ""};
         case HandleEntry::Kind::Member:
-            return {static_cast<int>(e.kind), 0, e.object, nullptr, e.slot};
+            return {static_cast<int>(e.kind), 0, e.object, nullptr, e.slot, ""};
         case HandleEntry::Kind::ClassView:
-            return {static_cast<int>(e.kind), 0, e.object, e.cls, 0};
+            return {static_cast<int>(e.kind), 0, e.object, e.cls, 0, ""};
+        case HandleEntry::Kind::Field:
+            return {static_cast<int>(e.kind), 0, nullptr, nullptr, e.slot, e.field};
         default:
-            return {static_cast<int>(e.kind), 0, e.cell, nullptr, 0};
+            return {static_cast<int>(e.kind), 0, e.cell, nullptr, 0, ""};
     }
 }
 
@@ -74,6 +76,8 @@ Value* HandleTable::locate(Thread& th, std::uint32_t handle) {
         case HandleEntry::Kind::Member:
             return e->slot < e->object->slots.size() ? &e->object->slots[e->slot] : nullptr;
         case HandleEntry::Kind::ClassView:
+        case HandleEntry::Kind::Field:
+            // A field lives in its table's record, not in a slot: no assignment through it.
             return nullptr;
     }
     return nullptr;

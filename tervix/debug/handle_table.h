@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 
@@ -15,14 +16,40 @@
 namespace tvx::debug {
 
 struct HandleEntry {
-    enum class Kind { Local, Captured, Cell, Private, Member, ClassView, Container };
+    enum class Kind { Local, Captured, Cell, Private, Member, ClassView, Container, Field };
     Kind kind = Kind::Local;
     std::size_t frameIndex = 0;  // Local, Captured: into Thread::frames
     const Proto* proto = nullptr;
-    std::uint32_t slot = 0;         // Local: slot; Captured: upvalue; Member: instance slot
-    CellObj* cell = nullptr;        // Cell, Private, Container
+    std::uint32_t slot = 0;   // Local: slot; Captured: upvalue; Member: instance slot; Field: area
+    CellObj* cell = nullptr;  // Cell, Private, Container
     InstanceObj* object = nullptr;  // Member, ClassView
     ClassInfo* cls = nullptr;       // ClassView
+    std::string field;              // Field: its name (fields have no slot: read-only here)
+
+    static HandleEntry of(Kind kind, std::size_t frameIndex, const Proto* proto,
+                          std::uint32_t slot) {
+        HandleEntry e;
+        e.kind = kind;
+        e.frameIndex = frameIndex;
+        e.proto = proto;
+        e.slot = slot;
+        return e;
+    }
+    static HandleEntry ofCell(Kind kind, CellObj* cell) {
+        HandleEntry e;
+        e.kind = kind;
+        e.cell = cell;
+        return e;
+    }
+    static HandleEntry ofObject(Kind kind, InstanceObj* object, std::uint32_t slot,
+                                ClassInfo* cls) {
+        HandleEntry e;
+        e.kind = kind;
+        e.object = object;
+        e.slot = slot;
+        e.cls = cls;
+        return e;
+    }
 };
 
 class HandleTable {
@@ -37,7 +64,7 @@ public:
     void release(std::uint32_t handle);
 
 private:
-    using Key = std::tuple<int, std::size_t, const void*, const void*, std::uint32_t>;
+    using Key = std::tuple<int, std::size_t, const void*, const void*, std::uint32_t, std::string>;
     static Key keyOf(const HandleEntry& e);
     void keepAlive(const Value& v);
 

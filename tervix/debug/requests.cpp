@@ -276,8 +276,8 @@ Message Agent::answer(const Message& request) {
     }
     if (f == "_DBGGETMEMBER") return reply(request, {memberText(a1)});
     if (f == "_DBGCONNEWNIL") {
-        const std::uint32_t h = handles.handleFor(
-            {HandleEntry::Kind::Container, 0, nullptr, 0, rt.makeCell(), nullptr, nullptr});
+        const std::uint32_t h =
+            handles.handleFor(HandleEntry::ofCell(HandleEntry::Kind::Container, rt.makeCell()));
         return reply(request, {h ? Message(handleText(h)) : Message("")});
     }
     if (f == "_DBGCONRELEASE") {

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "tervix/builtins/environment_state.h"
 #include "tervix/debug/agent_state.h"
 #include "tervix/debug/value_texts.h"
 #include "tervix/errors.h"
 #include "tervix/evaluate.h"
+#include "tervix/fields.h"
 #include "tervix/object.h"
 
 namespace tvx::debug {
@@ -18,7 +20,7 @@ constexpr std::uint64_t kEvaluationBudget = 20'000'000;
 
 // Storage-type codes of the kernel interface.
 constexpr int kLocal = 1, kFileStatic = 2, kRoutineStatic = 4, kPrivate = 8, kPublic = 16,
-              kMember = 64;
+              kField = 32, kMember = 64;
 constexpr long long kAutoLoad = 16384;
 
 struct Variable {
@@ -37,6 +39,38 @@ private:
     HandleTable& table_;
     Thread& th_;
 };
+
+// Reads of fields may raise a table error: it is the read's failure, never a stop of the
+// program (the agent is serving a stop already).
+struct QuietErrors {
+    Agent& a;
+    bool was;
+    explicit QuietErrors(Agent& agent) : a(agent), was(agent.evaluating) { a.evaluating = true; }
+    ~QuietErrors() { a.evaluating = was; }
+};
+
+bool readField(Agent& a, std::uint32_t area, const std::string& name, Value& out) {
+    const QuietErrors quiet(a);
+    // By the area's alias: the table in that area now (none when it was closed).
+    const std::string alias = programEnvironment(a.rt).areas.alias(area);
+    if (alias.empty()) return false;
+    try {
+        out = loadField(a.main, a.rt.makeText(alias), name);
+        return true;
+    } catch (RaisedError&) {
+        return false;
+    }
+}
+
+// The value a handle names now.
+bool readHandle(Agent& a, std::uint32_t handle, Value& out) {
+    if (const HandleEntry* e = a.handles.find(handle); e && e->kind == HandleEntry::Kind::Field)
+        return readField(a, e->slot, e->field, out);
+    const Value* at = a.handles.locate(a.main, handle);
+    if (!at) return false;
+    out = *at;
+    return true;
+}
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -64,11 +98,11 @@ std::vector<Variable> variablesOf(Agent& a, int storage) {
             for (std::uint32_t i = 0; i < p->numSlots && i < p->localNames.size(); ++i)
                 if (!p->localNames[i].empty())
                     add(p->localNames[i], kLocal,
-                        {HandleEntry::Kind::Local, fi, p, i, nullptr, nullptr, nullptr});
+                        HandleEntry::of(HandleEntry::Kind::Local, fi, p, i));
             if (f.block)
                 for (std::uint32_t i = 0; i < p->upvals.size() && i < f.block->upvals.size(); ++i)
                     add(p->upvals[i].name, kLocal,
-                        {HandleEntry::Kind::Captured, fi, p, i, nullptr, nullptr, nullptr});
+                        HandleEntry::of(HandleEntry::Kind::Captured, fi, p, i));
         }
         if (storage & (kFileStatic | kRoutineStatic)) {
             for (auto it = p->statics.rbegin(); it != p->statics.rend(); ++it) {
@@ -77,8 +111,7 @@ std::vector<Variable> variablesOf(Agent& a, int storage) {
                 const int cls = it->fileWide ? kFileStatic : kRoutineStatic;
                 if (storage & cls)
                     add(it->name, cls,
-                        {HandleEntry::Kind::Cell, 0, nullptr, 0, a.rt.statics[it->index], nullptr,
-                         nullptr});
+                        HandleEntry::ofCell(HandleEntry::Kind::Cell, a.rt.statics[it->index]));
             }
         }
     }
@@ -87,15 +120,31 @@ std::vector<Variable> variablesOf(Agent& a, int storage) {
         for (auto it = th.privates.rbegin(); it != th.privates.rend(); ++it) {
             if (std::find(seen.begin(), seen.end(), it->sym) != seen.end()) continue;
             seen.push_back(it->sym);
-            add(it->sym->name, kPrivate,
-                {HandleEntry::Kind::Private, 0, nullptr, 0, it->cell, nullptr, nullptr});
+            add(it->sym->name, kPrivate, HandleEntry::ofCell(HandleEntry::Kind::Private, it->cell));
         }
     }
     if (storage & kPublic)
         for (Symbol* s : a.rt.publicOrder)
             if (s->publicCell)
-                add(s->name, kPublic,
-                    {HandleEntry::Kind::Cell, 0, nullptr, 0, s->publicCell, nullptr, nullptr});
+                add(s->name, kPublic, HandleEntry::ofCell(HandleEntry::Kind::Cell, s->publicCell));
+    if (storage & kField) {
+        // The fields of the current work area's record.
+        const tables::WorkAreas& areas = programEnvironment(a.rt).areas;
+        if (const tables::Table* table = areas.currentTable()) {
+            for (const tables::FieldSpec& spec : table->fields()) {
+                Variable v;
+                v.name = spec.name;
+                v.storage = kField;
+                if (!readField(a, areas.current(), spec.name, v.value)) continue;
+                HandleEntry e;
+                e.kind = HandleEntry::Kind::Field;
+                e.slot = areas.current();
+                e.field = spec.name;
+                v.handle = a.handles.handleFor(e);
+                out.push_back(std::move(v));
+            }
+        }
+    }
     return out;
 }
 
@@ -106,9 +155,8 @@ std::string recordText(Agent& a, const Variable& v, char token, std::size_t ordi
 
 // The value a handle and a path of positions and member names lead to.
 bool resolvePath(Agent& a, std::uint32_t handle, const Message& path, Value& out) {
-    const Value* at = a.handles.locate(a.main, handle);
-    if (!at) return false;
-    Value v = *at;
+    Value v;
+    if (!readHandle(a, handle, v)) return false;
     if (!path.isArray()) {
         out = v;
         return true;
@@ -160,22 +208,25 @@ Message Agent::localRecords(bool statics, Message& records) {
 }
 
 std::string Agent::recordList(int selector) {
-    // 1 publics, 2 privates, 3 fields (no work areas are read yet: none).
-    if (selector != 1 && selector != 2) return "";
-    const std::vector<Variable> vars = variablesOf(*this, selector == 1 ? kPublic : kPrivate);
+    // 1 publics, 2 privates, 3 the fields of the current work area's record.
+    static const int classes[] = {kPublic, kPrivate, kField};
+    static const char tokens[] = {'G', 'P', 'F'};
+    if (selector < 1 || selector > 3) return "";
+    const std::vector<Variable> vars = variablesOf(*this, classes[selector - 1]);
     std::string text;
     std::size_t ordinal = 0;
     for (const Variable& v : vars) {
         if (v.name.find("@PARA") != std::string::npos) continue;
-        text += recordText(*this, v, selector == 1 ? 'G' : 'P', ++ordinal) + " ";
+        text += recordText(*this, v, tokens[selector - 1], ++ordinal) + " ";
     }
     return text;
 }
 
 Message Agent::varList(const Message& name, const Message& storage) {
     const long long code = storage.isNumber() ? storage.asInteger() : 0;
-    const int classes = code == 0 ? (kLocal | kFileStatic | kRoutineStatic | kPrivate | kPublic)
-                                  : static_cast<int>(code & 0x3F);
+    const int classes = code == 0
+                            ? (kLocal | kFileStatic | kRoutineStatic | kPrivate | kPublic | kField)
+                            : static_cast<int>(code & 0x3F);
     const std::string wanted = name.isString() ? upper(name.asString()) : "*";
     Message list = Message::array();
     for (const Variable& v : variablesOf(*this, classes)) {
@@ -263,7 +314,7 @@ std::string Agent::memberText(const Message& objectHandle) {
         const std::uint32_t slot = offset + i;
         if (slot >= object->slots.size()) break;
         const std::uint32_t mh = handles.handleFor(
-            {HandleEntry::Kind::Member, 0, nullptr, slot, nullptr, object, nullptr});
+            HandleEntry::ofObject(HandleEntry::Kind::Member, object, slot, nullptr));
         const Value& v = object->slots[slot];
         lines.push_back(handleText(mh) + ";" + cls->ownVars[i] + " " + letterOf(v) + ": " +
                         recordSafe(valueText(rt, v)));
@@ -272,7 +323,7 @@ std::string Agent::memberText(const Message& objectHandle) {
         lines.push_back("Super Classes:");
         for (ClassInfo* s : cls->supers) {
             const std::uint32_t sh = handles.handleFor(
-                {HandleEntry::Kind::ClassView, 0, nullptr, 0, nullptr, object, s});
+                HandleEntry::ofObject(HandleEntry::Kind::ClassView, object, 0, s));
             lines.push_back(handleText(sh) + ";" + s->spelling);
         }
     }

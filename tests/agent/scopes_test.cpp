@@ -1,5 +1,5 @@
-// Statics, privates and publics through the agent, read where a called procedure stopped, and a
-// run to a line.
+// Statics, privates, publics and fields through the agent, read where the program stopped, and
+// a run to a line.
 #include "agent_fixture.h"
 
 namespace orl::test {
@@ -27,6 +27,21 @@ TEST_F(AgentTest, StaticsPrivatesAndPublicsAreReadWhereTheProgramStopped) {
     ASSERT_TRUE(privates[0]->modify("9", {}, error)) << valueToText(error);
     EXPECT_EQ(session->go(), Value(true));
     EXPECT_NE(output().find("after 9"), std::string::npos) << output();
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+TEST_F(AgentTest, TheFieldsOfTheCurrentRecordAreRead) {
+    const auto session = loaded("fields");
+    EXPECT_TRUE(session->getFieldVariables().empty()) << "no table open yet";
+    ASSERT_EQ(session->setBreakpoint(source("fields"), 8), Value(true));
+    ASSERT_EQ(session->go(), Value(true));
+    const VariableVector fields = session->getFieldVariables();
+    EXPECT_EQ(names(fields), "NAME=Miller AGE=42 ");
+    ASSERT_EQ(fields.size(), 2u);
+    EXPECT_EQ(fields[1]->getDataType(), Value("N"));
+    EXPECT_EQ(session->executeMacro("people->AGE + 1")->getValue(), Value(43));
+    EXPECT_EQ(session->go(), Value(true));
+    EXPECT_NE(output().find("name Miller"), std::string::npos);
     EXPECT_EQ(session->unload(), Value(true));
 }
 
