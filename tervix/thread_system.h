@@ -47,6 +47,8 @@ struct ThreadSystem {
     std::uint32_t lastId = 1;                                        // the main thread is 1
     // The program is ending: other threads end at their next safe point or wait.
     bool ending = false;
+    // Raised with `ending` or `mainOrder`, so the safe point's check costs one load.
+    std::atomic<bool> endWanted{false};
     // What the main thread must do at its next safe point: nothing, QUIT, or end (a thread
     // failed, exitCode says how).
     enum class MainOrder { None, Quit, End } mainOrder = MainOrder::None;

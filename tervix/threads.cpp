@@ -40,6 +40,7 @@ void ThreadSystem::release() {
 }
 
 void ThreadSystem::checkEnd(Thread& th) {
+    if (!endWanted.load()) return;
     if (&th == rt.main) {
         MainOrder order;
         {
@@ -95,6 +96,7 @@ int endOtherThreads(Runtime& rt) {
     {
         const std::lock_guard<std::mutex> lock(ts.m);
         ts.ending = true;
+        ts.endWanted = true;
         records.swap(ts.records);
     }
     ts.changed.notify_all();

@@ -52,6 +52,7 @@ bool claimEnd(ThreadSystem& ts, ThreadSystem::MainOrder order, int code) {
         if (!ts.ending) {
             first = true;
             ts.ending = true;
+            ts.endWanted = true;
             ts.mainOrder = order;
             ts.exitCode = code;
         }
