@@ -62,6 +62,7 @@ void Agent::requestStop() {
 bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& description) {
     // The flag is cleared when a run stops: a stop sent because of this run has arrived or
     // comes after its answer, where it does nothing.
+    channel.idle();
     stopRequested = false;
     selectedFrame = 0;
     // What the program wrote so far is shown before it stops.
@@ -78,7 +79,11 @@ bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& de
         if (!request) return false;
         const std::string function = request->at(2).asString();
         if (!isRunCommand(function)) {
-            channel.send(answer(*request));
+            const Message reply = answer(*request);
+            // An evaluation's stop ends with its answer.
+            channel.idle();
+            stopRequested = false;
+            channel.send(reply);
             continue;
         }
         const double sequence = request->at(1).asNumber();
@@ -89,6 +94,7 @@ bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& de
             continue;
         }
         if (ended) {
+            channel.idle();
             channel.send(Message::array({sequence, false, Message::array({"end", ""})}));
             continue;
         }

@@ -63,9 +63,13 @@ void AgentChannel::readLoop() {
             if (!message->at(1).isNumber()) continue;
             if (message->at(1).asNumber() == 0) {
                 // A notification: only the stop is sent so; it needs no answer.
-                if (message->at(2) == orl::Value("_DBGSTOP")) onStop_();
+                if (message->at(2) == orl::Value("_DBGSTOP") && busy_) onStop_();
                 continue;
             }
+            const std::string function = message->at(2).asString();
+            if (function == "_DBGEXECUTEMACRO" || function == "_DBGGO" ||
+                function == "_DBGSTEPOVER" || function == "_DBGSTEPINTO")
+                busy_ = true;
             {
                 const std::lock_guard<std::mutex> lock(queueMutex_);
                 requests_.push_back(std::move(*message));
@@ -80,6 +84,7 @@ void AgentChannel::readLoop() {
     }
     queueReady_.notify_all();
     // The loss wakes a program that waits, so that it notices.
+    busy_ = true;
     onStop_();
 }
 

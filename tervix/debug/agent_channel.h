@@ -4,6 +4,7 @@
 // requests wait in a queue for the program's thread, which takes them at a stop.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -28,6 +29,11 @@ public:
     // The next request; nullopt once the channel is closed or garbled and no request is left.
     std::optional<orl::Value> nextRequest();
     bool lost() const;
+    // True from the reading of a run command or an evaluation until idle(): only then does a
+    // stop notification reach the stop callback. A stop that comes while the program stands
+    // (one sent during an evaluation that arrives after its answer, say) does nothing.
+    bool busy() const { return busy_; }
+    void idle() { busy_ = false; }
 
 private:
     void readLoop();
@@ -39,6 +45,7 @@ private:
     std::condition_variable queueReady_;
     std::deque<orl::Value> requests_;
     bool lost_ = false;
+    std::atomic<bool> busy_{false};
     std::thread reader_;
 };
 

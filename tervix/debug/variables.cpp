@@ -361,7 +361,6 @@ std::string Agent::evaluate(const std::string& text) {
     options.resolver = &resolver;
     options.budget = kEvaluationBudget;
     evaluating = true;
-    stopRequested = false;
     const std::size_t fi = contextFrame();
     Evaluation result =
         evaluateInFrame(main, fi == SIZE_MAX ? main.frames.size() : fi, text, options);

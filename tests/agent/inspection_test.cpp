@@ -51,6 +51,20 @@ TEST_F(Inspection, LocalsCarryTheirValuesAndTypes) {
     EXPECT_EQ(session->unload(), Value(true));
 }
 
+TEST_F(Inspection, AnEvaluationRunsCodeWithoutStoppingAtItsBreakpoints) {
+    const auto session = stopped();
+    ASSERT_EQ(session->setBreakpoint(source("inspect"), 30), Value(true));
+    EXPECT_EQ(session->executeMacro("Total(5)")->getValue(), Value(10));
+    EXPECT_EQ(session->executeMacro("oCust:cName + \"!\"")->getValue(), Value("Miller!"));
+    Value error;
+    EXPECT_EQ(session->executeMacro("Total(\"x\")", error), nullptr);
+    EXPECT_EQ(error, Value("argument error: *"));
+    EXPECT_EQ(session->getCurrentLine(), Value(24)) << "still where it stopped";
+    EXPECT_EQ(session->go(), Value(true));
+    EXPECT_EQ(session->getCurrentLine(), Value(30)) << "the breakpoint holds for the program";
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
 TEST_F(Inspection, AVariableListMarksTheRowAStepChanged) {
     auto session = loaded("inspect");
     ASSERT_EQ(session->setBreakpoint(source("inspect"), 23), Value(true));

@@ -1,5 +1,6 @@
 // Run control through the agent: breakpoints on lines that run, go, steps, stops from
 // another thread, an unhandled error, the end with the program's exit code.
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -148,6 +149,28 @@ TEST_F(AgentTest, StopFromAnotherThreadEndsAnEndlessLoopAndWakesASleep) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_EQ(stopKind(), Kind::StopRequest);
     EXPECT_EQ(session->getCurrentLine(), Value(11)) << "after the sleep";
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+TEST_F(AgentTest, AStopEndsAnEvaluationThatHangsAndTheProgramStaysStopped) {
+    const auto session = loaded("endless");
+    ASSERT_EQ(session->stepOver(), Value(true));
+    // An evaluation shows no run state: the front end presses stop until it returns.
+    std::atomic<bool> returned{false};
+    std::thread frontEnd([&] {
+        while (!returned) {
+            kernel->_DBGSTOP(session->handle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const Value answer = kernel->_DBGEXECUTEMACRO("Forever()");
+    returned = true;
+    frontEnd.join();
+    EXPECT_EQ(answer, Value("oError:description : evaluation stopped by the debugger"));
+    EXPECT_EQ(session->getCurrentLine(), Value(3));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("nTurns"), Value("U: NIL")) << "line 3 has not run";
+    EXPECT_EQ(session->stepOver(), Value(true));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("nTurns + 1"), Value("N: 1"));
     EXPECT_EQ(session->unload(), Value(true));
 }
 
