@@ -92,15 +92,18 @@ void sleepUnlocked(Thread& th, double seconds) {
 
 int endOtherThreads(Runtime& rt) {
     ThreadSystem& ts = *rt.threading;
-    std::map<std::uint32_t, std::unique_ptr<ThreadRecord>> records;
-    {
-        const std::lock_guard<std::mutex> lock(ts.m);
-        ts.ending = true;
-        ts.endWanted = true;
-        records.swap(ts.records);
-    }
-    ts.changed.notify_all();
-    if (!records.empty()) {
+    for (;;) {
+        std::map<std::uint32_t, std::unique_ptr<ThreadRecord>> records;
+        {
+            const std::lock_guard<std::mutex> lock(ts.m);
+            ts.ending = true;
+            ts.endWanted = true;
+            records.swap(ts.records);
+        }
+        ts.changed.notify_all();
+        // Once the end is told no thread runs Tervix code again (each sees the end as it
+        // takes the lock), so none starts another; the loop only makes sure.
+        if (records.empty()) break;
         // Each thread takes the lock in turn, sees the end and unwinds; then joins.
         ts.release();
         for (auto& [id, r] : records)
