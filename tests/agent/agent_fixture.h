@@ -41,6 +41,14 @@ protected:
         return session;
     }
 
+    // The debuggee's sanitizers (in the sanitizer configuration) report on its standard error,
+    // which the kernel hands to this fixture.
+    void TearDown() override {
+        const std::string text = output();
+        EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+        EXPECT_EQ(text.find("runtime error:"), std::string::npos) << text;
+    }
+
     StopReason::Kind stopKind() const { return kernel->lastStopReason().kind; }
 
     std::string output() {
