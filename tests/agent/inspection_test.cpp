@@ -81,6 +81,29 @@ TEST_F(Inspection, AVariableListMarksTheRowAStepChanged) {
     EXPECT_EQ(session->unload(), Value(true));
 }
 
+TEST_F(Inspection, AListThatFollowsTheProcedureIsRebuiltInACalledOne) {
+    auto session = loaded("inspect");
+    ASSERT_EQ(session->setBreakpoint(source("inspect"), 25), Value(true));
+    ASSERT_EQ(session->go(), Value(true));
+    const auto list = DBGVARIABLELIST().New(session);
+    list->setList("*", ST_LOCAL, {}, true);
+    ASSERT_EQ(list->add("*", ST_LOCAL), 5);
+    Value changes = Value::array();
+    EXPECT_EQ(list->refresh(changes), 0) << "the same procedure, nothing changed";
+    EXPECT_EQ(session->stepInto(), Value(true));
+    ASSERT_EQ(session->getCurrentLine(), Value(30));
+    changes = Value::array();
+    EXPECT_EQ(list->refresh(changes), 2);
+    ASSERT_EQ(list->count(), 2u);
+    EXPECT_EQ(row(list->getItems(1)), row({"nValue", "43", "N", "local", "", ".T."}));
+    EXPECT_EQ(row(list->getItems(2)), row({"nSum", "NIL", "U", "local", "", ".T."}));
+    EXPECT_EQ(session->stepOver(), Value(true));
+    changes = Value::array();
+    EXPECT_EQ(list->refresh(changes), 1);
+    EXPECT_EQ(row(list->getItems(2)), row({"nSum", "86", "N", "local", "vd", ".T."}));
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
 TEST_F(Inspection, AnArrayIsExplodedAndPaged) {
     const auto session = stopped();
     const VariableVector locals = session->getLocalVariables();
@@ -144,6 +167,11 @@ TEST_F(Inspection, TheCallStackListAndTheThreadsShowTheStop) {
               row({Value::array({source("inspect"), "TOTAL", "30", "0", "", ""}),
                    Value::array({source("inspect"), "MAIN", "25", "1", "", ""})}));
     EXPECT_EQ(stack->refresh(), 0) << "an unchanged call stack keeps its rows";
+    // The caller's frame made the context of reads and evaluations.
+    ASSERT_EQ(kernel->_DBGSETPROCEDURE(session->handle, "MAIN", 1, 0), Value(true));
+    EXPECT_EQ(session->getLocalVariables().size(), 5u);
+    EXPECT_EQ(session->executeMacro("nCount")->getValue(), Value(43));
+    EXPECT_EQ(kernel->_DBGSETPROCEDURE(session->handle, "NOSUCH", Value(), 0), Value(false));
     const auto threads = session->getThreads();
     ASSERT_EQ(threads.size(), 1u);
     EXPECT_EQ(threads[0]->getXid(), 1);
@@ -151,6 +179,10 @@ TEST_F(Inspection, TheCallStackListAndTheThreadsShowTheStop) {
     EXPECT_TRUE(threads[0]->isRunning());
     EXPECT_TRUE(threads[0]->hasFocus());
     EXPECT_TRUE(threads[0]->isEnabled());
+    EXPECT_EQ(threads[0]->setFocus(), Value(true));
+    EXPECT_EQ(threads[0]->disable(), Value(false)) << "the only thread must run on";
+    EXPECT_EQ(kernel->_DBGENABLETHREAD(session->handle, 99), Value(false));
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(258));
     EXPECT_EQ(row(session->getFiles()), row({source("inspect")}));
     EXPECT_EQ(row(session->getModules()), row({"INSPECT"}));
     EXPECT_EQ(row(session->getProceduresOfFile(source("inspect"))),
