@@ -2,6 +2,7 @@
 // from the debugger's thread, the stop at an unhandled error and the program's end.
 #include "tervix/debug/agent.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -115,7 +116,9 @@ bool startAgent(Runtime& rt) {
     char* end = nullptr;
     const long fd = std::strtol(variable, &end, 10);
     ::unsetenv("TERVIX_DEBUG_FD");
-    if (*end != '\0' || fd < 0 || fd > 65535) return false;
+    // A variable that names no open descriptor is no channel: the program runs plainly.
+    if (*end != '\0' || fd < 0 || fd > 65535 || ::fcntl(static_cast<int>(fd), F_GETFD) < 0)
+        return false;
     theAgent = new Agent(rt, static_cast<int>(fd));
     agentActive = true;
     theAgent->channel.send(Message::array({0, "HELLO", kProtocolVersion, rt.debugImage}));
@@ -157,6 +160,7 @@ void onSafePoint(Thread& th) {
         return;
     }
     if (a->channel.lost()) endWithoutDebugger();
+    if (th.frames.empty()) return;
     const Frame& f = th.frames.back();
     const ProtoKind kind = f.proto->kind;
     std::string reason;

@@ -107,6 +107,25 @@ TEST_F(RawChannel, OddRequestsAreAnsweredAndTheAgentServesOn) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST_F(RawChannel, AVariableThatNamesNoChannelLeavesThePlainProgram) {
+    for (const char* variable : {"TERVIX_DEBUG_FD=abc", "TERVIX_DEBUG_FD=77", "TERVIX_DEBUG_FD="}) {
+        SCOPED_TRACE(variable);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        std::string env = variable;
+        char* envp[] = {env.data(), nullptr};
+        std::string exe = build("exitcode");
+        char* argv[] = {exe.data(), nullptr};
+        pid_t child = -1;
+        ASSERT_EQ(::posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    }
+}
+
 TEST_F(RawChannel, AClosedChannelEndsTheStoppedProgram) {
     start("endless");
     EXPECT_TRUE(receive().isArray());
