@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,14 +35,25 @@ struct ThreadSystem {
     void acquire(Thread& th);
     // Gives the lock up; the caller must hold it.
     void release();
+    // The same with `m` locked: hands the lock straight to the first waiting thread.
+    void releaseLocked();
     // Throws what ends this thread when the program is ending (the lock held).
     void checkEnd(Thread& th);
 
     Runtime& rt;
-    std::mutex m;                     // guards everything below and hands the lock over
-    std::condition_variable changed;  // the lock is free, a thread ended, the program ends
-    bool held = true;                 // the main thread holds the lock from the start
-    std::uint64_t nextTicket = 0, serving = 0;
+    // A thread waiting for the lock: woken alone when the lock is handed to it, so a release
+    // wakes one thread, however many wait.
+    struct Waiter {
+        std::condition_variable cv;
+        bool granted = false;
+    };
+
+    std::mutex m;  // guards everything below and hands the lock over
+    // A thread ended, the program ends, a thread was enabled: for Sleep, synchronize and
+    // disabled threads.
+    std::condition_variable events;
+    bool held = true;             // the main thread holds the lock from the start
+    std::deque<Waiter*> waiters;  // in the order they asked; only the first watches the time
     std::atomic<bool> switchWanted{false};  // a thread has waited kSwitchInterval for the lock
     std::map<std::uint32_t, std::unique_ptr<ThreadRecord>> records;  // by ThreadID
     std::uint32_t lastId = 1;                                        // the main thread is 1

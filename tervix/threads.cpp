@@ -16,27 +16,43 @@ std::unique_ptr<ThreadSystem, ThreadSystemDeleter> makeThreadSystem(Runtime& rt)
 
 void ThreadSystem::acquire(Thread& th) {
     std::unique_lock<std::mutex> lock(m);
-    // A disabled thread takes no ticket, so it never holds up the queue.
-    changed.wait(lock, [&] { return !th.disabled.load() || ending; });
-    const std::uint64_t ticket = nextTicket++;
-    while (held || serving != ticket) {
-        if (changed.wait_for(lock, kSwitchInterval) == std::cv_status::timeout &&
-            (held || serving != ticket)) {
+    // A disabled thread does not queue, so it never holds up the others.
+    events.wait(lock, [&] { return !th.disabled.load() || ending; });
+    if (!held && waiters.empty()) {
+        held = true;
+        return;
+    }
+    Waiter me;
+    waiters.push_back(&me);
+    while (!me.granted) {
+        if (waiters.front() != &me) {
+            me.cv.wait(lock);  // the one before it wakes it when it becomes the first
+            continue;
+        }
+        if (me.cv.wait_for(lock, kSwitchInterval) == std::cv_status::timeout && !me.granted) {
             // Waited a whole interval: the holder gives the lock up at its next safe point.
             switchWanted.store(true);
             rt.attention.store(true);
         }
     }
-    held = true;
-    ++serving;
+    // releaseLocked() took it out of the queue and left `held` set for it.
+}
+
+void ThreadSystem::releaseLocked() {
+    if (waiters.empty()) {
+        held = false;
+        return;
+    }
+    Waiter* next = waiters.front();
+    waiters.pop_front();
+    next->granted = true;
+    next->cv.notify_one();
+    if (!waiters.empty()) waiters.front()->cv.notify_one();  // now first: it watches the time
 }
 
 void ThreadSystem::release() {
-    {
-        const std::lock_guard<std::mutex> lock(m);
-        held = false;
-    }
-    changed.notify_all();
+    const std::lock_guard<std::mutex> lock(m);
+    releaseLocked();
 }
 
 void ThreadSystem::checkEnd(Thread& th) {
@@ -80,7 +96,7 @@ void sleepUnlocked(Thread& th, double seconds) {
             const auto duration = std::chrono::duration<double>(std::min(seconds, 1e6));
             std::unique_lock<std::mutex> lock(ts.m);
             // The end of the program (or of this thread) wakes it early.
-            ts.changed.wait_for(lock, duration, [&] {
+            ts.events.wait_for(lock, duration, [&] {
                 return &th == th.rt.main ? ts.mainOrder != ThreadSystem::MainOrder::None
                                          : ts.ending;
             });
@@ -100,7 +116,7 @@ int endOtherThreads(Runtime& rt) {
             ts.endWanted = true;
             records.swap(ts.records);
         }
-        ts.changed.notify_all();
+        ts.events.notify_all();
         // Once the end is told no thread runs Tervix code again (each sees the end as it
         // takes the lock), so none starts another; the loop only makes sure.
         if (records.empty()) break;
@@ -122,7 +138,7 @@ bool setThreadDisabled(Runtime& rt, std::uint32_t id, bool disabled) {
         th->disabled.store(disabled);
         if (disabled) rt.attention.store(true);  // a running thread gives the lock up
         { const std::lock_guard<std::mutex> lock(rt.threading->m); }
-        rt.threading->changed.notify_all();
+        rt.threading->events.notify_all();
         return true;
     }
     return false;

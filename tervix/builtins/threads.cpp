@@ -58,7 +58,7 @@ bool claimEnd(ThreadSystem& ts, ThreadSystem::MainOrder order, int code) {
         }
     }
     ts.rt.attention.store(true);  // the main thread obeys at its next safe point
-    ts.changed.notify_all();
+    ts.events.notify_all();
     return first;
 }
 
@@ -112,9 +112,9 @@ void threadMain(Runtime* rt, Thread* th, Symbol* function, std::uint32_t argc) {
             r->second->ended = true;
             r->second->thread = nullptr;
         }
-        ts.held = false;
+        ts.releaseLocked();
     }
-    ts.changed.notify_all();
+    ts.events.notify_all();
 }
 
 // Joins the threads that have ended, so a program that starts many keeps few records.
@@ -220,9 +220,9 @@ Value threadSynchronize(NativeContext& c) {
             return told || hasEnded(ts, id);
         };
         if (timed)
-            ts.changed.wait_for(lock, std::chrono::duration<double>(std::min(seconds, 1e6)), done);
+            ts.events.wait_for(lock, std::chrono::duration<double>(std::min(seconds, 1e6)), done);
         else
-            ts.changed.wait(lock, done);
+            ts.events.wait(lock, done);
         ended = hasEnded(ts, id);
     }
     ts.acquire(me);
