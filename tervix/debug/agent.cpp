@@ -53,18 +53,24 @@ void Agent::requestStop() {
         // Under the lock that finishAgent takes: once the program ended, the runtime may be
         // gone while this thread still reads the channel.
         const std::lock_guard<std::mutex> lock(sleepMutex);
-        if (finished) return;
+        if (finished || !channel.busy()) return;
         stopRequested = true;
         rt.attention = true;
     }
     sleepWake.notify_all();
 }
 
+void Agent::settle() {
+    // Under the stop's lock: a stop told before this is cleared, one told after is ignored.
+    const std::lock_guard<std::mutex> lock(sleepMutex);
+    channel.idle();
+    stopRequested = false;
+}
+
 bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& description) {
     // The flag is cleared when a run stops: a stop sent because of this run has arrived or
     // comes after its answer, where it does nothing.
-    channel.idle();
-    stopRequested = false;
+    settle();
     selectedFrame = 0;
     // What the program wrote so far is shown before it stops.
     rt.flushOut();
@@ -82,8 +88,7 @@ bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& de
         if (!isRunCommand(function)) {
             const Message reply = answer(*request);
             // An evaluation's stop ends with its answer.
-            channel.idle();
-            stopRequested = false;
+            settle();
             channel.send(reply);
             continue;
         }
@@ -95,7 +100,7 @@ bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& de
             continue;
         }
         if (ended) {
-            channel.idle();
+            settle();
             channel.send(Message::array({sequence, false, Message::array({"end", ""})}));
             continue;
         }

@@ -56,6 +56,16 @@ void AgentChannel::readLoop() {
     orl::kernel::FrameDecoder decoder;
     char buffer[65536];
     for (;;) {
+        // While a stop waits to be served, it is told again every 50 ms: the runtime may
+        // lower its attention flag (a collection does) before the program saw the stop.
+        if (stopPending_ && busy_) {
+            pollfd ready{fd_, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, 50);
+            if (polled == 0) {
+                if (stopPending_ && busy_) onStop_();
+                continue;
+            }
+        }
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0 || !decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)))) break;
@@ -63,7 +73,10 @@ void AgentChannel::readLoop() {
             if (!message->at(1).isNumber()) continue;
             if (message->at(1).asNumber() == 0) {
                 // A notification: only the stop is sent so; it needs no answer.
-                if (message->at(2) == orl::Value("_DBGSTOP") && busy_) onStop_();
+                if (message->at(2) == orl::Value("_DBGSTOP") && busy_) {
+                    stopPending_ = true;
+                    onStop_();
+                }
                 continue;
             }
             const std::string function = message->at(2).asString();

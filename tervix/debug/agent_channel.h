@@ -33,7 +33,10 @@ public:
     // stop notification reach the stop callback. A stop that comes while the program stands
     // (one sent during an evaluation that arrives after its answer, say) does nothing.
     bool busy() const { return busy_; }
-    void idle() { busy_ = false; }
+    void idle() {
+        busy_ = false;
+        stopPending_ = false;
+    }
 
 private:
     void readLoop();
@@ -46,6 +49,7 @@ private:
     std::deque<orl::Value> requests_;
     bool lost_ = false;
     std::atomic<bool> busy_{false};
+    std::atomic<bool> stopPending_{false};  // a stop came during this run or evaluation
     std::thread reader_;
 };
 

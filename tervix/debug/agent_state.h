@@ -35,6 +35,8 @@ struct Agent {
     // requests until a run command comes. Answers false when the channel is gone.
     bool serveStop(Thread& th, const std::string& kind, const std::string& description);
     void requestStop();
+    // Nothing runs or evaluates any more: stops that come from now on do nothing.
+    void settle();
 
     // Reads (requests.cpp).
     std::vector<FrameInfo> frames() const;
