@@ -88,19 +88,31 @@ void threadSafePoint(Thread& th) {
 void sleepUnlocked(Thread& th, double seconds) {
     ThreadSystem& ts = *th.rt.threading;
     ts.release();
-    if (seconds > 0) {
-        if (debug::agentActive) {
-            // A debugger's stop request wakes a sleeping program.
-            debug::sleep(std::min(seconds, 1e6));
-        } else {
-            const auto duration = std::chrono::duration<double>(std::min(seconds, 1e6));
-            std::unique_lock<std::mutex> lock(ts.m);
-            // The end of the program (or of this thread) wakes it early.
-            ts.events.wait_for(lock, duration, [&] {
-                return &th == th.rt.main ? ts.mainOrder != ThreadSystem::MainOrder::None
-                                         : ts.ending;
-            });
+    // The end of the program (or of this thread) wakes it early.
+    const auto told = [&] {
+        return &th == th.rt.main ? ts.mainOrder != ThreadSystem::MainOrder::None : ts.ending;
+    };
+    const auto duration = std::chrono::duration<double>(std::min(seconds, 1e6));
+    if (seconds > 0 && debug::agentActive) {
+        // A debugger's stop request wakes a sleeping program: the agent's wait ends early
+        // then. It waits in slices so that the end of the program is seen too.
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(duration);
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> lock(ts.m);
+                if (told()) break;
+            }
+            const auto left = end - Clock::now();
+            if (left <= Clock::duration::zero()) break;
+            const auto slice = std::min<Clock::duration>(left, std::chrono::milliseconds(100));
+            const auto start = Clock::now();
+            debug::sleep(std::chrono::duration<double>(slice).count());
+            if (Clock::now() - start + std::chrono::milliseconds(1) < slice) break;  // a stop
         }
+    } else if (seconds > 0) {
+        std::unique_lock<std::mutex> lock(ts.m);
+        ts.events.wait_for(lock, duration, told);
     }
     ts.acquire(th);
     ts.checkEnd(th);
