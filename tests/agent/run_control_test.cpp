@@ -112,6 +112,20 @@ TEST_F(AgentTest, StepsGoOverAndIntoACall) {
     EXPECT_EQ(again->unload(), Value(true));
 }
 
+TEST_F(AgentTest, StepsOverEveryLineToTheEnd) {
+    const auto session = loaded("basics");
+    std::string visited;
+    for (int steps = 0; steps < 20 && stopKind() != Kind::Ended; ++steps) {
+        ASSERT_EQ(session->stepOver(), Value(true));
+        if (stopKind() == Kind::Step)
+            visited += std::to_string(session->getCurrentLine().asInteger()) + " ";
+    }
+    EXPECT_EQ(visited, "3 4 5 6 7 8 ");
+    EXPECT_EQ(stopKind(), Kind::Ended);
+    EXPECT_EQ(session->getExitCode(), Value(0));
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
 TEST_F(AgentTest, StepBackAndRedoAreRefusedWithAnErrorNumber) {
     const auto session = loaded("basics");
     ASSERT_EQ(session->stepOver(), Value(true));
@@ -204,6 +218,9 @@ TEST_F(AgentTest, AProgramWithoutDebugInformationRunsButTakesNoBreakpoint) {
     const auto session = loaded("basics", false);
     EXPECT_EQ(session->exeHasDebugInfo(), Value(false));
     EXPECT_EQ(kernel->_DBGSETUSERBREAKPOINT(session->handle, "basics.tvx", 5), Value(false));
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(257));
+    Value records = Value::array(), count;
+    EXPECT_EQ(kernel->_DBGREADLOCALS(session->handle, records, count), Value(false));
     EXPECT_EQ(kernel->_DBGLASTERROR(), Value(257));
     EXPECT_EQ(session->go(), Value(true));
     EXPECT_EQ(stopKind(), Kind::Ended);
