@@ -286,7 +286,7 @@ for ((run = 0; run < thread_runs; run++)); do
         seconds="$(best_time 1 "${work}/out" "${work}/err" "${tervix}" run \
             "${bench_dir}/threads.tvx" -- "${mode}" "${threads_size}")"
         answer="$(answer_of "${work}/out")"
-        if [ "${seconds}" = failed ] || [ "${answer}" != "$((threads_size / 1000 * 923000))" ]; then
+        if [ "${seconds}" = failed ] || [ "${answer}" != "$((threads_size * 923000 / 1000))" ]; then
             echo "    failed: $(head -c 400 "${work}/err") answer '${answer}'" >&2
             thread_best[${mode}]=failed
         elif [ -z "${thread_best[${mode}]:-}" ] ||
