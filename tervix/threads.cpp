@@ -76,7 +76,12 @@ void ThreadSystem::checkEnd(Thread& th) {
     if (end) throw ThreadEnd{};
 }
 
+bool inDebuggerEvaluation(const Thread& th) { return th.budgetOn || th.resolver; }
+
 void threadSafePoint(Thread& th) {
+    // The debugger evaluates in a stopped thread: every other thread stays stopped, and the
+    // end or a switch waits for the evaluation to be over.
+    if (inDebuggerEvaluation(th)) return;
     ThreadSystem& ts = *th.rt.threading;
     if (ts.switchWanted.exchange(false) || th.disabled.load()) {
         ts.release();
@@ -86,6 +91,11 @@ void threadSafePoint(Thread& th) {
 }
 
 void sleepUnlocked(Thread& th, double seconds) {
+    if (inDebuggerEvaluation(th)) {
+        // Keeps the lock: the program stays stopped while the debugger's Sleep waits.
+        if (seconds > 0) debug::sleep(std::min(seconds, 1e6));
+        return;
+    }
     ThreadSystem& ts = *th.rt.threading;
     ts.release();
     // The end of the program (or of this thread) wakes it early.

@@ -14,7 +14,9 @@
 //
 // HOOKS FOR THE DEBUG AGENT
 //   - A stop: while the agent serves a stop in one thread, that thread holds the lock, so no
-//     other thread runs Tervix code; nothing more is needed to stop them all.
+//     other thread runs Tervix code; nothing more is needed to stop them all. Evaluations at
+//     the stop (a budget or a handle resolver set) keep the lock, even in Sleep and
+//     synchronize (inDebuggerEvaluation).
 //   - setThreadDisabled(rt, id, true): that thread does not take the lock again until it is
 //     enabled; if it holds the lock it gives it up at its next safe point. (Disabling every
 //     thread that is not stopped is fine; disabling the only one that could run hangs the
@@ -54,6 +56,10 @@ int endOtherThreads(Runtime& rt);
 // The debug agent's hook: keeps a thread (by ThreadID) from running, or lets it run again.
 // Answers false when no live thread has that number.
 bool setThreadDisabled(Runtime& rt, std::uint32_t id, bool disabled);
+
+// True while the debugger evaluates a text in the thread (a budget or a handle resolver is
+// set): it neither gives the lock up nor ends there, so the other threads stay stopped.
+bool inDebuggerEvaluation(const Thread& th);
 
 // Defines the class THREAD and the thread built-ins (ThreadObject, ThreadID).
 void defineThreadClass(Runtime& rt);

@@ -209,7 +209,8 @@ Value threadSynchronize(NativeContext& c) {
         const std::lock_guard<std::mutex> lock(ts.m);
         if (hasEnded(ts, id)) return Value::logical(true);
     }
-    if (timed && !(seconds > 0)) return Value::logical(false);
+    // Only looks when it may not wait: a debugger's evaluation keeps the lock.
+    if ((timed && !(seconds > 0)) || inDebuggerEvaluation(me)) return Value::logical(false);
     ts.release();
     bool ended;
     {

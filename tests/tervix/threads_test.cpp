@@ -10,6 +10,7 @@
 #include "runtime_support.h"
 #include "tervix/builtins/builtins.h"
 #include "tervix/errors.h"
+#include "tervix/evaluate.h"
 
 namespace tvx {
 namespace {
@@ -88,8 +89,9 @@ RETURN
     EXPECT_EQ(r.out, "worker counted while main was busy: .T.\nworker saw main's flag: .T.\n");
 }
 
-// Runs a program with two test built-ins the debug agent's calls stand for:
-// Disable(id, flag) and StackOf(id) (the routines on that thread's call stack).
+// Runs a program with test built-ins the debug agent's calls stand for: Disable(id, flag),
+// StackOf(id) (the routines on that thread's call stack) and Evaluate(text) (a bounded
+// evaluation in the caller's frame, as at a stop).
 test::RunResult runWithAgentHooks(const std::string& source) {
     test::RunResult r;
     Runtime rt;
@@ -106,6 +108,13 @@ test::RunResult runWithAgentHooks(const std::string& source) {
                 text += s.routine + "(" + std::to_string(s.line) + ") ";
         }
         return c.newText(text);
+    };
+    rt.intern("EVALUATE")->native = [](NativeContext& c) {
+        EvaluationOptions options;
+        options.budget = 100000000;
+        const Evaluation e =
+            evaluateInFrame(c.thread(), c.thread().frames.size() - 1, c.text(1), options);
+        return e.ok ? e.value : c.newText(e.description);
     };
     r.errors = loadTexts(rt, {{"test.tvx", source}});
     if (r.errors.empty()) r.exitCode = runProgram(rt, {});
@@ -174,6 +183,41 @@ RETURN
     ASSERT_TRUE(r.errors.empty());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "INNER(20) OUTER(15) (B)MAIN(5) \nMAIN(10) \nunknown thread: []\n");
+}
+
+// A debugger's evaluation in a stopped thread keeps the lock however long it runs and even
+// when it sleeps: the busy thread does not count meanwhile.
+TEST(Threads, OtherThreadsStayStoppedDuringAnEvaluation) {
+    test::ScratchDir dir;
+    const test::RunResult r = runWithAgentHooks(R"tvx(
+PROCEDURE Main()
+   LOCAL o, t0 := Seconds()
+   PUBLIC count := 0, stop := .F.
+   o := Thread():new():start({|| Count()})
+   DO WHILE count == 0 .AND. Seconds() - t0 < 30
+      Sleep(0.001)
+   ENDDO
+   ? "still during the evaluation:", Evaluate("Watch()")
+   stop := .T.
+   ? o:synchronize(30)
+RETURN
+
+FUNCTION Watch()
+   LOCAL before := count, t0 := Seconds()
+   DO WHILE Seconds() - t0 < 0.05
+   ENDDO
+   Sleep(0.05)
+RETURN count == before
+
+PROCEDURE Count()
+   DO WHILE !stop
+      count++
+   ENDDO
+RETURN
+)tvx");
+    ASSERT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "still during the evaluation: .T.\n.T.\n");
 }
 
 // Threads that have ended leave the runtime's list and are joined, however many there were.
