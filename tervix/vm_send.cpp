@@ -81,17 +81,6 @@ PreparedCall prepareSend(Thread& th, Value* recv, std::uint32_t argc, Symbol* s,
         case Type::Object: {
             InstanceObj* o = r.asInstance();
             const ClassInfo* view = viewOf(rt, r);
-            if (!view->nativeMethods.empty()) {
-                if (auto it = view->nativeMethods.find(s); it != view->nativeMethods.end()) {
-                    // The receiver is argument 1; the answer replaces it.
-                    for (std::uint32_t i = 1; i <= argc; ++i)
-                        if (recv[i].isRef()) recv[i] = recv[i].asCell()->value;
-                    th.sp = recv + 1 + argc;
-                    NativeContext ctx(th, recv, argc + 1, s->name);
-                    *recv = it->second(ctx);
-                    return call;
-                }
-            }
             if (const Member* m = lookup(view, s, cache)) {
                 switch (m->kind) {
                     case Member::Var:
@@ -109,6 +98,20 @@ PreparedCall prepareSend(Thread& th, Value* recv, std::uint32_t argc, Symbol* s,
                         return call;
                 }
                 noMethod(th, r, s);
+            }
+            // A C++ method of a built-in class in the lineage (a class may derive from
+            // Thread); the program's own members come first.
+            for (const ClassInfo* k : view->lineage) {
+                if (k->nativeMethods.empty()) continue;
+                auto it = k->nativeMethods.find(s);
+                if (it == k->nativeMethods.end()) continue;
+                // The receiver is argument 1; the answer replaces it.
+                for (std::uint32_t i = 1; i <= argc; ++i)
+                    if (recv[i].isRef()) recv[i] = recv[i].asCell()->value;
+                th.sp = recv + 1 + argc;
+                NativeContext ctx(th, recv, argc + 1, s->name);
+                *recv = it->second(ctx);
+                return call;
             }
             if (argc == 0) {
                 // `obj:Person`: the object seen as one of its classes.

@@ -33,13 +33,18 @@ constexpr std::uint32_t kIdSlot = 0;  // the Thread object's one slot: its Threa
 
 InstanceObj* threadSelf(NativeContext& c) {
     const Value& self = c.arg(1);
-    if (!self.isObject() || self.asInstance()->cls != c.rt().threadClass)
+    if (!self.isObject() || !self.asInstance()->cls->derivesFrom(c.rt().threadClass))
         threadError(c, ErrorCode::Argument, "not a thread object");
     return self.asInstance();
 }
 
-std::uint32_t idOf(const InstanceObj* o) {
-    const Value& v = o->slots[kIdSlot];
+// The object's ThreadID slot (a class derived from Thread has it at Thread's offset).
+Value& idSlot(NativeContext& c, InstanceObj* o) {
+    return o->slots[o->cls->offsetOf(c.rt().threadClass) + kIdSlot];
+}
+
+std::uint32_t idOf(NativeContext& c, InstanceObj* o) {
+    const Value& v = idSlot(c, o);
     return v.isNumber() ? static_cast<std::uint32_t>(v.asNumber()) : 0;
 }
 
@@ -140,8 +145,7 @@ Value threadStart(NativeContext& c) {
     Runtime& rt = c.rt();
     ThreadSystem& ts = *rt.threading;
     InstanceObj* self = threadSelf(c);
-    if (!self->slots[kIdSlot].isNil())
-        threadError(c, ErrorCode::Argument, "thread already started");
+    if (!idSlot(c, self).isNil()) threadError(c, ErrorCode::Argument, "thread already started");
     const Value& callee = c.arg(2);
     Symbol* function = nullptr;
     if (callee.isText()) {
@@ -175,7 +179,7 @@ Value threadStart(NativeContext& c) {
         rt.threads.pop_back();
         threadError(c, ErrorCode::Limit, "cannot start a thread");
     }
-    self->slots[kIdSlot] = Value::number(raw->id);
+    idSlot(c, self) = Value::number(raw->id);
     {
         const std::lock_guard<std::mutex> lock(ts.m);
         ts.records.emplace(record->id, std::move(record));
@@ -190,7 +194,7 @@ bool hasEnded(ThreadSystem& ts, std::uint32_t id) {
 }
 
 Value threadActive(NativeContext& c) {
-    const std::uint32_t id = idOf(threadSelf(c));
+    const std::uint32_t id = idOf(c, threadSelf(c));
     if (id == 0) return Value::logical(false);
     ThreadSystem& ts = *c.rt().threading;
     const std::lock_guard<std::mutex> lock(ts.m);
@@ -199,7 +203,7 @@ Value threadActive(NativeContext& c) {
 
 // oThread:synchronize([seconds]): waits for the thread's end without the lock.
 Value threadSynchronize(NativeContext& c) {
-    const std::uint32_t id = idOf(threadSelf(c));
+    const std::uint32_t id = idOf(c, threadSelf(c));
     const bool timed = c.isGiven(2);
     const double seconds = timed ? c.number(2) : 0;
     Thread& me = c.thread();
