@@ -114,9 +114,24 @@ std::vector<std::uint32_t> Agent::codeLines(std::size_t fileIndex) const {
 
 int Agent::fileIndexOf(const Message& file) const {
     if (!file.isString()) return -1;
+    const std::string& wanted = file.asString();
     for (std::size_t i = 0; i < rt.files.size(); ++i)
-        if (rt.files[i].path == file.asString()) return static_cast<int>(i);
-    return -1;
+        if (rt.files[i].path == wanted) return static_cast<int>(i);
+    // A name without its folders ("shop.tvx", "src/shop.tvx") names the one source file whose
+    // path ends with it, as users type file names at a debugger's prompt; an ambiguous name
+    // names none.
+    if (wanted.empty() || wanted.front() == '/') return -1;
+    const std::string tail = "/" + wanted;
+    int found = -1;
+    for (std::size_t i = 0; i < rt.files.size(); ++i) {
+        const std::string& path = rt.files[i].path;
+        if (path.size() > tail.size() &&
+            path.compare(path.size() - tail.size(), tail.size(), tail) == 0) {
+            if (found >= 0) return -1;
+            found = static_cast<int>(i);
+        }
+    }
+    return found;
 }
 
 std::string Agent::moduleName() const {

@@ -49,10 +49,17 @@ TEST_F(AgentTest, OnlyLinesWithCodeTakeABreakpoint) {
         bool taken;
     };
     const Case cases[] = {
-        {source("basics"), 1, false},                                     // a comment
-        {source("basics"), 3, true},       {source("basics"), 9, false},  // a blank line
-        {source("basics"), 11, true},      {source("basics"), 99, false},
+        {source("basics"), 1, false},  // a comment
+        {source("basics"), 3, true},
+        {source("basics"), 9, false},  // a blank line
+        {source("basics"), 11, true},
+        {source("basics"), 99, false},
         {"/nowhere/basics.tvx", 3, false},
+        // A name without its folders names the one source file whose path ends with it.
+        {"basics.tvx", 3, true},
+        {"programs/basics.tvx", 11, true},
+        {"asics.tvx", 3, false},
+        {"basics.tvx", 9, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + ":" + std::to_string(c.line));
