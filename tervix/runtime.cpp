@@ -31,13 +31,14 @@ void Thread::trace(Tracer& t) const {
 }
 
 Runtime::Runtime() {
-    settings[kSetExact] = Value::logical(false);
-    settings[kSetDecimals] = Value::number(2);
-    settings[kSetDateFormat] = makeText("yyyy-mm-dd");
-    settings[kSetEpoch] = Value::number(1900);
-    settings[kSetDefault] = makeText("");
-    settings[kSetDeleted] = Value::logical(false);
-    settings[kSetCentury] = Value::logical(true);
+    // Every setting starts as the environment's table says (NIL for those the runtime keeps).
+    const env::Settings defaults;
+    for (std::size_t n = 1; n <= kSettingCount; ++n) {
+        const env::EnvValue& v = defaults.get(n);
+        if (const auto* b = std::get_if<bool>(&v)) settings[n] = Value::logical(*b);
+        else if (const auto* d = std::get_if<double>(&v)) settings[n] = Value::number(*d);
+        else if (const auto* t = std::get_if<std::string>(&v)) settings[n] = makeText(*t);
+    }
     heap.setWantedFlag(&attention);
     defineErrorClass(*this);
     registerBuiltins(*this);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tervix/chunk.h"
+#include "tervix/environment/settings.h"
 #include "tervix/heap.h"
 #include "tervix/value.h"
 
@@ -160,17 +161,16 @@ struct Thread {
     }
 };
 
-// The settings table Set() reads and writes (entries 1..50).
-enum SettingId : int {
-    kSetExact = 1,
-    kSetDecimals = 3,
-    kSetDateFormat = 4,
-    kSetEpoch = 5,
-    kSetDefault = 7,
-    kSetDeleted = 11,
-    kSetCentury = 40,
-    kSettingCount = 50
-};
+// The settings table Set() reads and writes (entries 1..50): numbers, names and defaults are
+// the environment's (environment/settings.h).
+using env::kSettingCount;
+using env::kSetExact;
+using env::kSetDecimals;
+using env::kSetDateFormat;
+using env::kSetEpoch;
+using env::kSetDefault;
+using env::kSetDeleted;
+using env::kSetCentury;
 
 struct SourceFileInfo {
     std::string path;  // as given (absolute with debug information)
