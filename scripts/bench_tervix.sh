@@ -2,11 +2,13 @@
 # Speed of the Tervix runtime against Lua 5.4 and Python 3 on the same five algorithms
 # (bench/tervix/: recursive Fibonacci, a numeric loop, building a long text, sorting with a
 # comparison block, method calls), the growth of compile time from 10,000 to 100,000
-# generated lines, and the cost of the interpreter lock (bench/tervix/threads.tvx: two
-# threads doing a loop once each against one thread doing it twice).
+# generated lines, the cost of the interpreter lock (bench/tervix/threads.tvx: two
+# threads doing a loop once each against one thread doing it twice), and reading a table of
+# 1,000,000 records with dbSkip() against Python's dbfread reading the same file
+# (bench/tervix/table_make.tvx writes it, table_read.tvx and table_read.py sum a field).
 #
-#   scripts/bench_tervix.sh                 installs lua5.4 and python3 from Debian when
-#                                           missing, builds `tervix` in Release
+#   scripts/bench_tervix.sh                 installs lua5.4, python3 and python3-dbfread
+#                                           from Debian when missing, builds `tervix` in Release
 #                                           (build/bench-tervix), runs every algorithm in the
 #                                           three languages and prints the table of ratios
 #                                           against the targets
@@ -170,6 +172,18 @@ if [ -n "${smoke_tervix}" ]; then
             echo "ok   threads ${mode} 1000 -> ${got}"
         fi
     done
+    # The table pair: the maker's sum of QTY and the reader's sum of the file it wrote.
+    if ! made="$(timeout 60 "${smoke_tervix}" run "${bench_dir}/table_make.tvx" -- 100 \
+        "${scratch}/table" 2>"${scratch}/err" | tr -d '[:space:]')" ||
+        ! read_sum="$(timeout 60 "${smoke_tervix}" run "${bench_dir}/table_read.tvx" -- \
+            "${scratch}/table.dbf" 2>>"${scratch}/err" | tr -d '[:space:]')" ||
+        [ "${made}" != 4990950 ] || [ "${read_sum}" != 4990950 ]; then
+        echo "FAIL table: made '${made:-}', read '${read_sum:-}', expected '4990950' twice" >&2
+        cat "${scratch}/err" >&2
+        status=1
+    else
+        echo "ok   table 100 records -> ${read_sum}"
+    fi
     generate_program 500 "${scratch}/generated.tvx"
     if ! timeout 60 "${smoke_tervix}" check "${scratch}/generated.tvx" >"${scratch}/out" 2>&1; then
         echo "FAIL the generated program does not compile:" >&2
@@ -192,6 +206,7 @@ python=/usr/bin/python3
 missing=()
 [ -x "${lua}" ] || missing+=(lua5.4)
 [ -x "${python}" ] || missing+=(python3)
+[ -x "${python}" ] && "${python}" -c 'import dbfread' 2>/dev/null || missing+=(python3-dbfread)
 if [ ${#missing[@]} -gt 0 ]; then
     echo "=== bench-tervix: installing ${missing[*]}" >&2
     sudo_cmd=()
@@ -299,6 +314,49 @@ for mode in one two; do
     echo "threads,${mode},${threads_size},tervix,${thread_best[${mode}]},${thread_runs}," >>"${results}"
 done
 
+# Reading a table: table_make.tvx writes the file once (not timed), then the Tervix reader
+# and dbfread read it in turns like the runs above (best of RUNS each) and must agree on the
+# sum of QTY with the maker.
+table_size=1000000
+table_file="${build_dir}/table_${table_size}.dbf"
+declare -A table_best=()
+table_made=""
+if [[ table =~ ${filter} ]]; then
+    echo "=== bench-tervix: table of ${table_size} records, written once" >&2
+    rm -f "${table_file}"
+    if "${tervix}" run "${bench_dir}/table_make.tvx" -- "${table_size}" "${table_file}" \
+        >"${work}/out" 2>"${work}/err"; then
+        table_made="$(answer_of "${work}/out")"
+    fi
+    if [ -z "${table_made}" ]; then
+        echo "    failed: $(head -c 400 "${work}/err")" >&2
+        table_best=([tervix]=failed [dbfread]=failed)
+    fi
+    echo "=== bench-tervix: reading it with dbSkip() and with dbfread, ${runs} times each" >&2
+    for ((run = 0; run < runs; run++)); do
+        for reader in tervix dbfread; do
+            [ "${table_best[${reader}]:-}" = failed ] && continue
+            case "${reader}" in
+                tervix) command=("${tervix}" run "${bench_dir}/table_read.tvx" -- "${table_file}") ;;
+                dbfread) command=("${python}" "${bench_dir}/table_read.py" "${table_file}") ;;
+            esac
+            seconds="$(best_time 1 "${work}/out" "${work}/err" "${command[@]}")"
+            answer="$(answer_of "${work}/out")"
+            if [ "${seconds}" = failed ] || [ "${answer}" != "${table_made}" ]; then
+                echo "    failed: $(head -c 400 "${work}/err") answer '${answer}'," \
+                    "the maker's '${table_made}'" >&2
+                table_best[${reader}]=failed
+            elif [ -z "${table_best[${reader}]:-}" ] ||
+                awk -v s="${seconds}" -v b="${table_best[${reader}]}" 'BEGIN { exit !(s < b) }'; then
+                table_best[${reader}]="${seconds}"
+            fi
+        done
+    done
+    for reader in tervix dbfread; do
+        echo "table,read,${table_size},${reader},${table_best[${reader}]},${runs},${table_made}" >>"${results}"
+    done
+fi
+
 compile_rows=()
 for lines in 10000 100000; do
     compile_rows+=("${lines}|${check_best[${lines}]}")
@@ -371,4 +429,18 @@ printf '%s\n' "${rows[@]}" "--" "${compile_rows[@]}" |
         } else
             print "\ntarget two threads cost about one doing twice the work (ratio at most 1.2): NOT met (run failed)"
     }'
+if [[ table =~ ${filter} ]]; then
+    awk -v tv="${table_best[tervix]}" -v py="${table_best[dbfread]}" -v size="${table_size}" '
+        function num(s) { return s != "failed" && s != "" }
+        function seconds(s) { return num(s) ? s " s" : "failed" }
+        BEGIN {
+            printf "\ntable read (%d records, dbSkip() and a numeric field): Tervix %s, dbfread %s",
+                size, seconds(tv), seconds(py)
+            if (num(tv) && num(py) && py > 0)
+                printf ", ratio %.2f\ntarget faster than dbfread (ratio below 1): %s\n", tv / py,
+                    (tv < py ? "met" : "NOT met")
+            else
+                print "\ntarget faster than dbfread (ratio below 1): NOT met (run failed or sums differ)"
+        }'
+fi
 echo "raw numbers: ${results}" >&2
