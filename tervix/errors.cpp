@@ -50,13 +50,13 @@ void defineErrorClass(Runtime& rt) {
     rt.classes.push_back(std::move(c));
 }
 
-Value makeErrorObject(Runtime& rt, const ErrorSpec& spec) {
+Value makeErrorObject(Runtime& rt, const ErrorSpec& error) {
     InstanceObj* o = rt.heap.make<InstanceObj>(rt.errorClass, rt.errorClass->slotCount);
-    o->slots[kDescription] = rt.makeText(spec.description);
-    o->slots[kOperation] = rt.makeText(spec.operation);
-    o->slots[kSubSystem] = rt.makeText(spec.subSystem);
-    o->slots[kGenCode] = Value::number(static_cast<int>(spec.code));
-    o->slots[kArgs] = spec.args;
+    o->slots[kDescription] = rt.makeText(error.description);
+    o->slots[kOperation] = rt.makeText(error.operation);
+    o->slots[kSubSystem] = rt.makeText(error.subSystem);
+    o->slots[kGenCode] = Value::number(static_cast<int>(error.code));
+    o->slots[kArgs] = error.args;
     o->slots[kOsCode] = Value::number(0);
     o->slots[kFilename] = rt.makeText("");
     o->slots[kSeverity] = Value::number(2);
@@ -86,7 +86,7 @@ void raiseValue(Thread& th, const Value& errorObject) {
     throw e;
 }
 
-void raise(Thread& th, const ErrorSpec& spec) { raiseValue(th, makeErrorObject(th.rt, spec)); }
+void raise(Thread& th, const ErrorSpec& error) { raiseValue(th, makeErrorObject(th.rt, error)); }
 
 void raiseArgError(Thread& th, std::string_view op, const Value* args, int n) {
     ErrorSpec s;

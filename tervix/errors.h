@@ -61,10 +61,10 @@ struct RaisedError {
 struct QuitSignal {};
 
 // Makes an error object of class ERROR.
-Value makeErrorObject(Runtime& rt, const ErrorSpec& spec);
+Value makeErrorObject(Runtime& rt, const ErrorSpec& error);
 
 // Raises an error in the thread: builds the object, records the call stack, throws.
-[[noreturn]] void raise(Thread& th, const ErrorSpec& spec);
+[[noreturn]] void raise(Thread& th, const ErrorSpec& error);
 [[noreturn]] void raiseValue(Thread& th, const Value& errorObject);
 [[noreturn]] void raiseArgError(Thread& th, std::string_view op, const Value* args, int n);
 

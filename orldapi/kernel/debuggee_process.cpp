@@ -117,7 +117,7 @@ void setNonBlocking(int fd) {
 
 }  // namespace
 
-std::unique_ptr<DebuggeeProcess> DebuggeeProcess::start(const LaunchSpec& spec, OutputSink sink,
+std::unique_ptr<DebuggeeProcess> DebuggeeProcess::start(const LaunchSpec& launch, OutputSink sink,
                                                         int& error) {
     auto process = std::make_unique<DebuggeeProcess>();
     UniqueFd outWrite;
@@ -126,8 +126,8 @@ std::unique_ptr<DebuggeeProcess> DebuggeeProcess::start(const LaunchSpec& spec, 
     UniqueFd input;
     error = 0;
     if (!makePipe(process->outRead_, outWrite) || !makePipe(process->errRead_, errWrite) ||
-        !makePipe(process->wakeRead_, process->wakeWrite_) || !copyAbove(spec.channel, channel) ||
-        (spec.standardInput >= 0 && !copyAbove(spec.standardInput, input))) {
+        !makePipe(process->wakeRead_, process->wakeWrite_) || !copyAbove(launch.channel, channel) ||
+        (launch.standardInput >= 0 && !copyAbove(launch.standardInput, input))) {
         error = errno ? errno : EMFILE;
         return nullptr;
     }
@@ -141,13 +141,13 @@ std::unique_ptr<DebuggeeProcess> DebuggeeProcess::start(const LaunchSpec& spec, 
         return nullptr;
     }
 
-    std::vector<std::string> argv{spec.program};
-    argv.insert(argv.end(), spec.arguments.begin(), spec.arguments.end());
-    std::vector<std::string> envp = spec.environment;
+    std::vector<std::string> argv{launch.program};
+    argv.insert(argv.end(), launch.arguments.begin(), launch.arguments.end());
+    std::vector<std::string> envp = launch.environment;
     std::vector<char*> argvPointers = pointersOf(argv);
     std::vector<char*> envpPointers = pointersOf(envp);
     pid_t pid = -1;
-    error = ::posix_spawn(&pid, spec.program.c_str(), actions.get(), attributes.get(),
+    error = ::posix_spawn(&pid, launch.program.c_str(), actions.get(), attributes.get(),
                           argvPointers.data(), envpPointers.data());
     if (error != 0) return nullptr;
     process->pid_ = pid;

@@ -42,7 +42,7 @@ struct LaunchSpec {
 class DebuggeeProcess {
 public:
     // Starts the program. On failure: nullptr, and `error` holds the system's error number.
-    static std::unique_ptr<DebuggeeProcess> start(const LaunchSpec& spec, OutputSink sink,
+    static std::unique_ptr<DebuggeeProcess> start(const LaunchSpec& launch, OutputSink sink,
                                                   int& error);
     DebuggeeProcess() = default;  // no process yet: start makes one
     ~DebuggeeProcess();

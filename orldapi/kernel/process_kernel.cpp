@@ -232,15 +232,15 @@ Value ProcessKernel::_DBGLOADAPPLICATION(const Value& file, const Value& argumen
     std::optional<SocketPair> pair = makeSocketPair();
     if (!pair) return refuseLoad(nullptr, kErrorPipeCreate);
 
-    LaunchSpec spec;
-    spec.program = *program;
-    spec.arguments = programArguments(arguments);
-    spec.environment = debuggeeEnvironment(environment, kChannelFd);
-    spec.standardInput = standardInput_;
-    spec.channel = pair->agentEnd.get();
+    LaunchSpec launch;
+    launch.program = *program;
+    launch.arguments = programArguments(arguments);
+    launch.environment = debuggeeEnvironment(environment, kChannelFd);
+    launch.standardInput = standardInput_;
+    launch.channel = pair->agentEnd.get();
     int error = 0;
     std::unique_ptr<DebuggeeProcess> process = DebuggeeProcess::start(
-        spec,
+        launch,
         [router = output_](int stream, std::string_view bytes) { router->deliver(stream, bytes); },
         error);
     // The debuggee holds its own end now; ours would keep the channel open after its end.

@@ -106,7 +106,7 @@ void NativeContext::raise(ErrorCode code, const std::string& description) const 
     tvx::raise(th_, s);
 }
 
-void NativeContext::raise(const ErrorSpec& spec) const { tvx::raise(th_, spec); }
+void NativeContext::raise(const ErrorSpec& error) const { tvx::raise(th_, error); }
 
 Value NativeContext::call(const Value& callee, std::initializer_list<Value> args) const {
     return callValue(th_, callee, args.begin(), static_cast<std::uint32_t>(args.size()));

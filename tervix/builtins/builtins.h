@@ -42,7 +42,7 @@
 //    changing c.array(1)->items changes the caller's array).
 //
 // 5. Errors: c.argError() raises "argument error" for this function; c.raise(code,
-//    description) raises any kind (errors.h lists ErrorCode and the genCodes); c.raise(spec)
+//    description) raises any kind (errors.h lists ErrorCode and the genCodes); c.raise(error)
 //    gives every field (description, operation, subSystem, genCode, args). They throw a C++
 //    exception the VM turns into the Tervix error; never catch it in a built-in. Sizes:
 //    c.newText refuses texts longer than rt.maxText and c.newArray arrays longer than
@@ -118,7 +118,7 @@ public:
 
     [[noreturn]] void argError() const;
     [[noreturn]] void raise(ErrorCode code, const std::string& description) const;
-    [[noreturn]] void raise(const ErrorSpec& spec) const;
+    [[noreturn]] void raise(const ErrorSpec& error) const;
     // An array of this call's arguments (for an error's args).
     Value argsArray() const;
 

@@ -131,15 +131,15 @@ std::vector<Variable> variablesOf(Agent& a, int storage) {
         // The fields of the current work area's record.
         const tables::WorkAreas& areas = programEnvironment(a.rt).areas;
         if (const tables::Table* table = areas.currentTable()) {
-            for (const tables::FieldSpec& spec : table->fields()) {
+            for (const tables::FieldSpec& field : table->fields()) {
                 Variable v;
-                v.name = spec.name;
+                v.name = field.name;
                 v.storage = kField;
-                if (!readField(a, areas.current(), spec.name, v.value)) continue;
+                if (!readField(a, areas.current(), field.name, v.value)) continue;
                 HandleEntry e;
                 e.kind = HandleEntry::Kind::Field;
                 e.slot = areas.current();
-                e.field = spec.name;
+                e.field = field.name;
                 v.handle = a.handles.handleFor(e);
                 out.push_back(std::move(v));
             }
