@@ -4,12 +4,8 @@
 #include "tervix/display.h"
 
 namespace tvx {
-namespace {
 
-using tables::FieldValue;
-using tables::Table;
-
-Value toValue(Runtime& rt, const FieldValue& v) {
+Value fieldToValue(Runtime& rt, const tables::FieldValue& v) {
     switch (v.index()) {
         case 0:
             return rt.makeText(std::get<std::string>(v));
@@ -21,6 +17,19 @@ Value toValue(Runtime& rt, const FieldValue& v) {
             return Value::logical(std::get<bool>(v));
     }
 }
+
+std::optional<tables::FieldValue> valueToField(const Value& v) {
+    if (v.isText()) return tables::FieldValue(std::string(v.text()));
+    if (v.isNumber()) return tables::FieldValue(v.asNumber());
+    if (v.isDate()) return tables::FieldValue(tables::Day{v.asDate()});
+    if (v.isLogical()) return tables::FieldValue(v.asLogical());
+    return std::nullopt;
+}
+
+namespace {
+
+using tables::FieldValue;
+using tables::Table;
 
 [[noreturn]] void fail(Thread& th, const tables::DbfError& e, const std::string& operation) {
     const NativeContext c(th, nullptr, 0, operation);
@@ -43,22 +52,14 @@ Table& tableOf(Thread& th, const Value& alias, const std::string& operation) {
 
 void put(Thread& th, Table& t, const std::string& name, const Value& v,
          const std::string& operation) {
-    FieldValue field;
-    if (v.isText()) {
-        field = std::string(v.text());
-    } else if (v.isNumber()) {
-        field = v.asNumber();
-    } else if (v.isDate()) {
-        field = tables::Day{v.asDate()};
-    } else if (v.isLogical()) {
-        field = v.asLogical();
-    } else {
+    const std::optional<FieldValue> field = valueToField(v);
+    if (!field) {
         fail(th,
              tables::makeError(tables::DbfErrc::DataType, operation,
                                "field " + name + " given no field value"),
              operation);
     }
-    const tables::Status s = t.put(name, field);
+    const tables::Status s = t.put(name, *field);
     if (!s.ok()) fail(th, s.error(), operation);
 }
 
@@ -69,7 +70,7 @@ Value loadField(Thread& th, const Value& alias, const std::string& name) {
     Table& t = tableOf(th, alias, op);
     auto r = t.get(name);
     if (!r.ok()) fail(th, r.error(), op);
-    return toValue(th.rt, r.value());
+    return fieldToValue(th.rt, r.value());
 }
 
 void storeField(Thread& th, const Value& alias, const std::string& name, const Value& v) {
@@ -82,7 +83,7 @@ bool loadCurrentField(Thread& th, const std::string& name, Value& out) {
     if (!t || t->fieldPos(name) == 0) return false;
     auto r = t->get(name);
     if (!r.ok()) fail(th, r.error(), name);
-    out = toValue(th.rt, r.value());
+    out = fieldToValue(th.rt, r.value());
     return true;
 }
 

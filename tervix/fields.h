@@ -3,11 +3,18 @@
 // environment). Failures raise the "DBF" errors of the tables.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tervix/runtime.h"
+#include "tervix/tables/field.h"
 
 namespace tvx {
+
+// A field's stored value as a runtime value, and a runtime value as what a field can store:
+// a text, a number, a date or a logical (nothing for any other value).
+Value fieldToValue(Runtime& rt, const tables::FieldValue& v);
+std::optional<tables::FieldValue> valueToField(const Value& v);
 
 // alias->name (alias: a text, or an area number). Raises when there is no such alias/field.
 Value loadField(Thread& th, const Value& alias, const std::string& name);

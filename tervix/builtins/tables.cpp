@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tervix/builtins/environment_state.h"
+#include "tervix/fields.h"
 #include "tervix/object.h"
 #include "tervix/tables/table.h"
 
@@ -53,19 +54,6 @@ std::int64_t wholeOr(const NativeContext& c, std::uint32_t n, std::int64_t other
     const double d = c.number(n);
     if (!std::isfinite(d)) c.argError();
     return static_cast<std::int64_t>(std::clamp(d, -9.0e15, 9.0e15));
-}
-
-Value toValue(const NativeContext& c, const FieldValue& v) {
-    switch (v.index()) {
-        case 0:
-            return c.newText(std::get<std::string>(v));
-        case 1:
-            return Value::number(std::get<double>(v));
-        case 2:
-            return Value::date(std::get<tables::Day>(v).julian);
-        default:
-            return Value::logical(std::get<bool>(v));
-    }
 }
 
 // The field number of argument n: a number, or a field's name.
@@ -225,7 +213,7 @@ Value fieldPos(NativeContext& c) {
 
 Value fieldGet(NativeContext& c) {
     Table& t = current(c);
-    return toValue(c, check(c, t.get(fieldNumber(c, t, 1))));
+    return fieldToValue(c.rt(), check(c, t.get(fieldNumber(c, t, 1))));
 }
 
 // FieldPut(n, value): writes the field and answers the value.
@@ -233,23 +221,15 @@ Value fieldPut(NativeContext& c) {
     Table& t = current(c);
     const std::int64_t n = fieldNumber(c, t, 1);
     const Value& v = c.arg(2);
-    FieldValue field;
-    if (v.isText()) {
-        field = std::string(v.text());
-    } else if (v.isNumber()) {
-        field = v.asNumber();
-    } else if (v.isDate()) {
-        field = tables::Day{v.asDate()};
-    } else if (v.isLogical()) {
-        field = v.asLogical();
-    } else {
+    const std::optional<FieldValue> field = valueToField(v);
+    if (!field) {
         const std::string name = t.fieldName(n);
         raiseTableError(
             c, tables::makeError(
                    DbfErrc::DataType, c.name(),
                    name.empty() ? "no field value" : "field " + name + " given no field value"));
     }
-    check(c, t.put(n, field));
+    check(c, t.put(n, *field));
     return v;
 }
 
