@@ -45,58 +45,20 @@ int precedenceOf(TokenKind kind) {
     }
 }
 
-// The operator's name in the tree; spellings with the same meaning share one name.
-const char* binaryOp(TokenKind kind) {
-    switch (kind) {
-        case TokenKind::Equal:
-            return "=";
-        case TokenKind::EqualEqual:
-            return "==";
-        case TokenKind::NotEqual:
-            return "!=";
-        case TokenKind::Less:
-            return "<";
-        case TokenKind::LessEqual:
-            return "<=";
-        case TokenKind::Greater:
-            return ">";
-        case TokenKind::GreaterEqual:
-            return ">=";
-        case TokenKind::Dollar:
-            return "$";
-        case TokenKind::Plus:
-            return "+";
-        case TokenKind::Minus:
-            return "-";
-        case TokenKind::Star:
-            return "*";
-        case TokenKind::Slash:
-            return "/";
-        case TokenKind::Percent:
-            return "%";
-        default:
-            return "**";
-    }
-}
-
-const char* assignOp(TokenKind kind) {
+// An operator's name in the tree is its token's name: the lexer already gives spellings with
+// the same meaning one kind ("<>" and "#" are "!=", "^" is "**", "^=" is "**=").
+bool isAssignOp(TokenKind kind) {
     switch (kind) {
         case TokenKind::Assign:
-            return ":=";
         case TokenKind::PlusAssign:
-            return "+=";
         case TokenKind::MinusAssign:
-            return "-=";
         case TokenKind::StarAssign:
-            return "*=";
         case TokenKind::SlashAssign:
-            return "/=";
         case TokenKind::PercentAssign:
-            return "%=";
         case TokenKind::PowerAssign:
-            return "**=";
+            return true;
         default:
-            return nullptr;
+            return false;
     }
 }
 
@@ -138,8 +100,8 @@ void Parser::checkTarget(const Expr& e) {
 ExprPtr Parser::expression() {
     enter(peek().pos, kLevel);
     ExprPtr left = binary(kOr);
-    if (const char* op = assignOp(peek().kind)) {
-        take();
+    if (isAssignOp(peek().kind)) {
+        const std::string op(tokenKindName(take().kind));
         checkTarget(*left);
         ExprPtr right = expression();
         const SourcePos pos = left->pos;
@@ -178,7 +140,7 @@ ExprPtr Parser::binary(int minPrecedence) {
                             std::move(left), std::move(right));
         } else {
             left = withArgs(ExprKind::Binary, pos, std::move(left), std::move(right));
-            left->op = binaryOp(op.kind);
+            left->op = std::string(tokenKindName(op.kind));
         }
     }
     leave(links);
