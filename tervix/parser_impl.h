@@ -81,6 +81,11 @@ public:
     StmtPtr declaration(StmtKind kind);
     StmtPtr ifStatement();
     StmtPtr caseStatement();
+    // ELSEIF / CASE and ELSE / OTHERWISE lines of an IF or DO CASE: the keyword is next. A
+    // branch after the else part is reported with `misplaced` and dropped; a second else part
+    // likewise with `second`.
+    void conditionBranch(IfStmt& s, const char* misplaced);
+    void elseBranch(IfStmt& s, const char* second);
     StmtPtr whileStatement();
     StmtPtr forStatement();
     StmtPtr sequenceStatement();

@@ -293,23 +293,9 @@ StmtPtr Parser::ifStatement() {
     s->branches.push_back(std::move(first));
     for (;;) {
         if (keywordLine("ELSEIF")) {
-            const Token k = take();
-            if (s->hasElse) report(k.pos, "ELSEIF after ELSE");
-            IfBranch branch;
-            branch.pos = k.pos;
-            header([&] { branch.cond = expression(); });
-            branch.body = body();
-            if (!s->hasElse) s->branches.push_back(std::move(branch));
+            conditionBranch(*s, "ELSEIF after ELSE");
         } else if (keywordLine("ELSE")) {
-            const Token k = take();
-            if (s->hasElse) report(k.pos, "second ELSE");
-            header([] {});
-            Body elseBody = body();
-            if (!s->hasElse) {
-                s->hasElse = true;
-                s->elsePos = k.pos;
-                s->elseBody = std::move(elseBody);
-            }
+            elseBranch(*s, "second ELSE");
         } else {
             break;
         }
@@ -318,6 +304,28 @@ StmtPtr Parser::ifStatement() {
     open_.pop_back();
     leave(kLevel);
     return s;
+}
+
+void Parser::conditionBranch(IfStmt& s, const char* misplaced) {
+    const Token k = take();
+    if (s.hasElse) report(k.pos, misplaced);
+    IfBranch branch;
+    branch.pos = k.pos;
+    header([&] { branch.cond = expression(); });
+    branch.body = body();
+    if (!s.hasElse) s.branches.push_back(std::move(branch));
+}
+
+void Parser::elseBranch(IfStmt& s, const char* second) {
+    const Token k = take();
+    if (s.hasElse) report(k.pos, second);
+    header([] {});
+    Body elseBody = body();
+    if (!s.hasElse) {
+        s.hasElse = true;
+        s.elsePos = k.pos;
+        s.elseBody = std::move(elseBody);
+    }
 }
 
 StmtPtr Parser::caseStatement() {
@@ -330,23 +338,9 @@ StmtPtr Parser::caseStatement() {
     open_.push_back(BlockKind::Case);
     for (;;) {
         if (keywordLine("CASE")) {
-            const Token k = take();
-            if (s->hasElse) report(k.pos, "CASE after OTHERWISE");
-            IfBranch branch;
-            branch.pos = k.pos;
-            header([&] { branch.cond = expression(); });
-            branch.body = body();
-            if (!s->hasElse) s->branches.push_back(std::move(branch));
+            conditionBranch(*s, "CASE after OTHERWISE");
         } else if (keywordLine("OTHERWISE")) {
-            const Token k = take();
-            if (s->hasElse) report(k.pos, "second OTHERWISE");
-            header([] {});
-            Body elseBody = body();
-            if (!s->hasElse) {
-                s->hasElse = true;
-                s->elsePos = k.pos;
-                s->elseBody = std::move(elseBody);
-            }
+            elseBranch(*s, "second OTHERWISE");
         } else if (at(TokenKind::End) || atRoutineStart() || closesOpenBlock()) {
             break;
         } else {
