@@ -95,7 +95,7 @@ std::shared_ptr<ProcessKernel::Session> ProcessKernel::currentSession() const {
     return session_;
 }
 
-std::shared_ptr<ProcessKernel::Session> ProcessKernel::usableSession(const Value* handle) {
+std::shared_ptr<ProcessKernel::Session> ProcessKernel::sessionOf(const Value* handle) {
     std::shared_ptr<Session> session = currentSession();
     if (!session) {
         lastError_ = kErrorNoConnection;
@@ -105,6 +105,12 @@ std::shared_ptr<ProcessKernel::Session> ProcessKernel::usableSession(const Value
         lastError_ = kErrorInvalidHandle;
         return nullptr;
     }
+    return session;
+}
+
+std::shared_ptr<ProcessKernel::Session> ProcessKernel::usableSession(const Value* handle) {
+    std::shared_ptr<Session> session = sessionOf(handle);
+    if (!session) return nullptr;
     if (session->process->ended() || !session->channel.usable()) {
         endProcess(*session, true);
         lastError_ = kErrorTerminated;
@@ -283,15 +289,8 @@ Value ProcessKernel::_DBGLOADAPPLICATION(const Value& file, const Value& argumen
 }
 
 Value ProcessKernel::_DBGDELETEAPPLICATION(const Value& h) {
-    const std::shared_ptr<Session> session = currentSession();
-    if (!session) {
-        lastError_ = kErrorNoConnection;
-        return false;
-    }
-    if (!(h.isNumber() && h.asNumber() == session->handle)) {
-        lastError_ = kErrorInvalidHandle;
-        return false;
-    }
+    const std::shared_ptr<Session> session = sessionOf(&h);
+    if (!session) return false;
     // The process ends first, so that a run waiting in another thread returns and frees
     // the call lock.
     session->process->kill();
@@ -338,15 +337,8 @@ Value ProcessKernel::_DBGEXITCODE(const Value& h) {
 Value ProcessKernel::_DBGLASTERROR() { return static_cast<double>(lastError_.load()); }
 
 Value ProcessKernel::_DBGSTOP(const Value& h) {
-    const std::shared_ptr<Session> session = currentSession();
-    if (!session) {
-        lastError_ = kErrorNoConnection;
-        return false;
-    }
-    if (!(h.isNumber() && h.asNumber() == session->handle)) {
-        lastError_ = kErrorInvalidHandle;
-        return false;
-    }
+    const std::shared_ptr<Session> session = sessionOf(&h);
+    if (!session) return false;
     if (session->process->ended()) {
         lastError_ = kErrorTerminated;
         return false;
@@ -363,15 +355,8 @@ Value ProcessKernel::_DBGSTOP(const Value& h) {
 }
 
 Value ProcessKernel::_DBGKILLDEBUGGEE(const Value& h) {
-    const std::shared_ptr<Session> session = currentSession();
-    if (!session) {
-        lastError_ = kErrorNoConnection;
-        return false;
-    }
-    if (!(h.isNumber() && h.asNumber() == session->handle)) {
-        lastError_ = kErrorInvalidHandle;
-        return false;
-    }
+    const std::shared_ptr<Session> session = sessionOf(&h);
+    if (!session) return false;
     if (session->process->ended()) {
         recordEnd(*session);
         lastError_ = kErrorTerminated;

@@ -131,6 +131,8 @@ private:
     // The session a call may talk to, or null with the last error set (265, 258, 261).
     // `handle` is checked unless it is null (functions that take no application handle).
     std::shared_ptr<Session> usableSession(const Value* handle);
+    // The same without the check that the debuggee still runs (265, 258).
+    std::shared_ptr<Session> sessionOf(const Value* handle);
     std::shared_ptr<Session> currentSession() const;
     // One request and its answer; nullopt when the debuggee is gone (last error set).
     std::optional<Value> exchange(Session& session, Value request);
