@@ -1,0 +1,142 @@
+// Building a .tvx program with debug information into a temporary executable.
+#include "tools/orldbg/debug_build.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+extern char** environ;
+
+namespace orldbg {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool isExecutableFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Runs `argv` and answers its exit status; everything it writes on stdout and stderr is
+// gathered into `output`.
+int runCapturing(const std::vector<std::string>& argv, std::string& output) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        output = "cannot start " + argv[0];
+        return -1;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (n > 0) output.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR) break;
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string oneLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
+
+}  // namespace
+
+std::string tervixCommand() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path beside = self.parent_path() / "tervix";
+        if (isExecutableFile(beside)) return beside.string();
+    }
+#ifdef ORLDBG_BUILD_TREE_TERVIX
+    if (isExecutableFile(ORLDBG_BUILD_TREE_TERVIX)) return ORLDBG_BUILD_TREE_TERVIX;
+#endif
+    return "tervix";  // found on PATH, if anywhere
+}
+
+std::optional<DebugBuild> DebugBuild::make(const std::string& program, std::string& error) {
+    std::error_code ec;
+    if (!fs::exists(program, ec)) {
+        error = "No such file: " + program;
+        return std::nullopt;
+    }
+    DebugBuild build;
+    if (!endsWith(program, ".tvx") && !endsWith(program, ".TVX")) {
+        build.executable_ = program;
+        return build;
+    }
+    std::string dirTemplate = (fs::temp_directory_path(ec) / "orldbg-XXXXXX").string();
+    if (::mkdtemp(dirTemplate.data()) == nullptr) {
+        error = "Cannot make a temporary folder for the build";
+        return std::nullopt;
+    }
+    build.temporaryDir_ = dirTemplate;
+    const fs::path source = fs::absolute(program, ec);
+    build.executable_ = (fs::path(dirTemplate) / source.stem()).string() + ".exe";
+    build.sources_.push_back(source.string());
+    std::string output;
+    const int status = runCapturing(
+        {tervixCommand(), "build", "-g", "-o", build.executable_, source.string()}, output);
+    if (status != 0) {
+        error = output.empty() ? "Cannot build " + program : oneLine(output);
+        return std::nullopt;  // the destructor removes the temporary folder
+    }
+    return build;
+}
+
+DebugBuild::DebugBuild(DebugBuild&& other) noexcept
+    : executable_(std::move(other.executable_)),
+      temporaryDir_(std::exchange(other.temporaryDir_, std::string())),
+      sources_(std::move(other.sources_)) {}
+
+DebugBuild& DebugBuild::operator=(DebugBuild&& other) noexcept {
+    if (this != &other) {
+        DebugBuild dying(std::move(*this));
+        executable_ = std::move(other.executable_);
+        temporaryDir_ = std::exchange(other.temporaryDir_, std::string());
+        sources_ = std::move(other.sources_);
+    }
+    return *this;
+}
+
+DebugBuild::~DebugBuild() {
+    if (temporaryDir_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(temporaryDir_, ec);
+}
+
+}  // namespace orldbg
