@@ -19,7 +19,8 @@
 // change the last error when they succeed, so that another thread's run keeps its own. Every
 // other call waits until the call before it has its answer (a run: until the debuggee stops).
 //
-// This kernel is not the library's default yet: install it with setDebugKernel.
+// One process kernel is the library's default kernel (session/kernel.h); a front end may also
+// make its own and install it with setDebugKernel.
 #pragma once
 
 #include <atomic>

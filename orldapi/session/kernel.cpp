@@ -1,9 +1,10 @@
-// The refusing kernel that stands in until a real one is installed, and the process-wide kernel.
+// The refusing kernel, and the process-wide kernel (by default the process kernel).
 #include "orldapi/session/kernel.h"
 
 #include <mutex>
 
 #include "orldapi/core/no_destructor.h"
+#include "orldapi/kernel/process_kernel.h"
 #include "orldapi/platform/string_resources.h"
 #include "orldapi/session/guarded_kernel.h"
 
@@ -64,12 +65,15 @@ Value RefusingKernel::_GETWINDOWTEXT(const Value&) { return ""; }
 
 namespace {
 
-// The kernel in use, always behind its guard, and the lock that guards its replacement.
-// Never destroyed: a session that outlives main (held in a global) may still reach it.
+// The kernel in use, always behind its guard, and the lock that guards its replacement. The
+// default is one process kernel, made when the kernel is first asked for (no process, thread or
+// socket before a program is loaded), and given back by setDebugKernel(nullptr), so a session
+// loaded on it stays reachable. Never destroyed: a session that outlives main (held in a
+// global) may still reach it; a debuggee still loaded at exit ends when its channel closes.
 struct KernelHolder {
     std::mutex mutex;
-    std::shared_ptr<GuardedKernel> current =
-        std::make_shared<GuardedKernel>(std::make_shared<RefusingKernel>());
+    std::shared_ptr<ProcessKernel> processKernel = std::make_shared<ProcessKernel>();
+    std::shared_ptr<GuardedKernel> current = std::make_shared<GuardedKernel>(processKernel);
 };
 
 KernelHolder& kernelHolder() {
@@ -95,9 +99,8 @@ void setDebugKernel(std::shared_ptr<DebugKernel> kernel) {
     // A guard handed back (a caller restoring what debugKernel gave it) is not wrapped twice.
     if (const auto guard = std::dynamic_pointer_cast<GuardedKernel>(kernel))
         kernel = guard->installed();
-    auto next = std::make_shared<GuardedKernel>(kernel ? std::move(kernel)
-                                                       : std::make_shared<RefusingKernel>());
     KernelHolder& holder = kernelHolder();
+    auto next = std::make_shared<GuardedKernel>(kernel ? std::move(kernel) : holder.processKernel);
     const std::lock_guard<std::mutex> lock(holder.mutex);
     holder.current.swap(next);
 }

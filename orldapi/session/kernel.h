@@ -358,8 +358,9 @@ public:
     virtual Value _GETWINDOWTEXT(const Value& windowHandle) = 0;
 };
 
-// The kernel until a real one is installed: it refuses everything. Loading
-// gives handle 0 and the last error is 259 ("Debug-Application cannot be started").
+// A kernel that refuses everything: loading gives handle 0 and the last error is 259
+// ("Debug-Application cannot be started"). Its answers are the failure answers that the
+// library's guard and the process kernel give when a kernel cannot answer.
 class ORLDAPI_API RefusingKernel : public DebugKernel {
 public:
     Value _DBGLOADAPPLICATION(const Value&, const Value&, const Value&, const Value&) override;
@@ -420,7 +421,8 @@ public:
 ORLDAPI_API std::shared_ptr<DebugKernel> debugKernel();
 // The kernel as installed, for a front end that reaches members of its own kernel class.
 ORLDAPI_API std::shared_ptr<DebugKernel> installedDebugKernel();
-// Installs a kernel (null restores the refusing one).
+// Installs a kernel; null restores the default, the process-wide orl::ProcessKernel that debugs
+// Tervix executables (orldapi/kernel/process_kernel.h).
 ORLDAPI_API void setDebugKernel(std::shared_ptr<DebugKernel> kernel);
 
 }  // namespace orl

@@ -33,10 +33,10 @@ int main() {
 
     // The session and its kernel.
     check("orldapi/session/debug_api.h", session->handle == Value(0) && !session->load("missing"),
-          "a new session has handle 0 and the refusing kernel loads nothing");
+          "a new session has handle 0 and a missing program does not load");
     check("orldapi/session/kernel.h",
-          debugKernel()->_DBGLASTERROR() == Value(259) && installedDebugKernel() != nullptr,
-          "the refusing kernel is installed and answers 259");
+          debugKernel()->_DBGLASTERROR() == Value(262) && installedDebugKernel() != nullptr,
+          "the default kernel is installed and answers 262 for a missing program");
     session->setBreakpoint("customers.prg", 25);
     check("orldapi/session/breakpoint_record.h",
           session->getBreakpointOfFile("customers.prg", 25).at(BP_LINE) == Value(25) &&
