@@ -35,7 +35,8 @@ int main() {
     check("orldapi/session/debug_api.h", session->handle == Value(0) && !session->load("missing"),
           "a new session has handle 0 and a missing program does not load");
     check("orldapi/session/kernel.h",
-          debugKernel()->_DBGLASTERROR() == Value(262) && installedDebugKernel() != nullptr,
+          debugKernel()->_DBGLOADAPPLICATION("missing.exe", {}, {}, {}) == Value(0) &&
+              debugKernel()->_DBGLASTERROR() == Value(262) && installedDebugKernel() != nullptr,
           "the default kernel is installed and answers 262 for a missing program");
     session->setBreakpoint("customers.prg", 25);
     check("orldapi/session/breakpoint_record.h",
