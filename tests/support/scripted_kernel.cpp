@@ -5,6 +5,7 @@
 
 #include "orldapi/core/deep_copy.h"
 #include "orldapi/core/value_text.h"
+#include "orldapi/variables/system_data.h"
 
 namespace orl::test {
 namespace {
@@ -74,27 +75,32 @@ Value ScriptedKernel::_DBGLASTERROR() {
 
 Value ScriptedKernel::_DBGSTEPOVER(const Value&) {
     calls.push_back("_DBGSTEPOVER");
+    if (onRun) onRun("_DBGSTEPOVER");
     return runAnswer;
 }
 
 Value ScriptedKernel::_DBGREDOSTEPOVER(const Value&) {
     calls.push_back("_DBGREDOSTEPOVER");
+    if (onRun) onRun("_DBGREDOSTEPOVER");
     return runAnswer;
 }
 
 Value ScriptedKernel::_DBGSTEPBACK(const Value&) {
     calls.push_back("_DBGSTEPBACK");
+    if (onRun) onRun("_DBGSTEPBACK");
     return runAnswer;
 }
 
 Value ScriptedKernel::_DBGSTEPINTO(const Value&) {
     calls.push_back("_DBGSTEPINTO");
+    if (onRun) onRun("_DBGSTEPINTO");
     return runAnswer;
 }
 
 Value ScriptedKernel::_DBGGO(const Value&) {
     calls.push_back("_DBGGO");
     if (onGo) onGo();
+    if (onRun) onRun("_DBGGO");
     return runAnswer;
 }
 
@@ -253,7 +259,25 @@ Value ScriptedKernel::_DBGGETVARLIST(const Value&, const Value& name, const Valu
 Value ScriptedKernel::_DBGREFRESHVARLIST(const Value&, Value& records, const Value& refreshType) {
     calls.push_back("_DBGREFRESHVARLIST");
     lastRefreshType = refreshType;
-    return refreshHandler ? refreshHandler(records, refreshType) : Value(0);
+    if (refreshHandler) return refreshHandler(records, refreshType);
+    for (std::size_t i = 1; i <= records.len(); ++i) {
+        Value record = records.at(i);
+        if (!record.isArray()) continue;
+        long long flags = 0;
+        const auto slot = slotValues.find(slotKey(record.at(SD_HANDLE), record.at(SD_PATH)));
+        if (slot != slotValues.end()) {
+            if (record.at(SD_VALUE_TEXT) != Value(slot->second.first)) flags |= CHG_VALUE;
+            if (record.at(SD_TYPE) != Value(slot->second.second)) flags |= CHG_TYPE;
+            record.set(SD_VALUE_TEXT, slot->second.first);
+            record.set(SD_TYPE, slot->second.second);
+        }
+        record.set(SD_CHANGED, static_cast<double>(flags));
+    }
+    return 0;
+}
+
+std::string ScriptedKernel::slotKey(const Value& handle, const Value& path) {
+    return valueToText(handle) + (path.isArray() ? valueToText(path) : std::string());
 }
 
 Value ScriptedKernel::_DBGGETMEMBER(const Value& objectHandle, const Value& level) {

@@ -28,6 +28,9 @@ public:
     Value deleteAnswer = true;    // _DBGDELETEAPPLICATION
     Value runAnswer = true;       // step and go commands
     std::function<void()> onGo;   // runs inside _DBGGO (for example to move the position)
+    // Runs inside every step and go command that moves the program, with the function's name,
+    // after onGo (a scripted run plays its next stop here).
+    std::function<void(const std::string& command)> onRun;
 
     // Breakpoints: lines the kernel refuses; the set ones are kept in setBreakpoints.
     std::set<std::pair<std::string, long long>> refusedBreakpoints;
@@ -61,8 +64,14 @@ public:
     bool readsSucceed = true;
     std::map<long long, std::string> privatePublicTexts;  // selector -> record list text
     std::map<std::string, Value> varLists;                // name -> array of system data records
-    // Updates the snapshot in place and answers the status; default: answers 0.
+    // Updates the snapshot in place and answers the status. Without one the refresh does what
+    // the real agent does: every record gets change flags 0, except those whose slot (handle
+    // and path, slotKey) is in slotValues with another value text or letter: they take the
+    // slot's and get flag 1 for the text, 2 for the letter. The answer is 0.
     std::function<Value(Value& records, const Value& refreshType)> refreshHandler;
+    // The values the program's variables hold now: slotKey -> {value text, letter}.
+    std::map<std::string, std::pair<std::string, std::string>> slotValues;
+    static std::string slotKey(const Value& handle, const Value& path = {});
     Value lastRefreshType;
     std::map<std::string, std::string> members;  // "<handle text or number>#<level>" -> member text
     std::function<Value(const Value& sysData, const Value& start, const Value& count)>
