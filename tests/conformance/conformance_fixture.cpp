@@ -34,7 +34,7 @@ Conformance::Conformance() {
 
 Conformance::~Conformance() = default;
 
-std::string Conformance::source(const std::string& name) {
+std::string programSource(const std::string& name) {
     return std::string(CONFORMANCE_PROGRAMS_DIR) + "/" + name + ".tvx";
 }
 

@@ -26,6 +26,10 @@ namespace orl::test {
 
 enum class KernelKind { Scripted, Process };
 
+// The source file of programs/<name>.tvx, spelled as its debug information spells it (an
+// absolute path); the scripted kernel's canned answers use the same spelling.
+std::string programSource(const std::string& name);
+
 std::string kernelName(const ::testing::TestParamInfo<KernelKind>& info);
 
 inline std::string row(const Value& items) { return valueToText(items); }
@@ -42,9 +46,7 @@ protected:
     Conformance();
     ~Conformance() override;
 
-    // The source file of programs/<name>.tvx, spelled as its debug information spells it
-    // (an absolute path); the scripted kernel's canned answers use the same spelling.
-    static std::string source(const std::string& name);
+    static std::string source(const std::string& name) { return programSource(name); }
     // The program to load: the executable built from programs/<name>.tvx, or for the
     // scripted kernel an empty file of that name in the test's directory.
     std::string program(const std::string& name);

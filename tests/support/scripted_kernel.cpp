@@ -10,6 +10,11 @@
 namespace orl::test {
 namespace {
 
+// As the process kernel answers: the debuggee cannot step back or redo a step (275, "Invalid
+// debug info"), and a killed one ended by CTRL-C.
+constexpr double kStepRefused = 275;
+constexpr double kKilledExitCode = -1073741510;
+
 std::pair<std::string, long long> lineKey(const Value& file, const Value& line) {
     return {file.asString(), line.asInteger()};
 }
@@ -81,14 +86,14 @@ Value ScriptedKernel::_DBGSTEPOVER(const Value&) {
 
 Value ScriptedKernel::_DBGREDOSTEPOVER(const Value&) {
     calls.push_back("_DBGREDOSTEPOVER");
-    if (onRun) onRun("_DBGREDOSTEPOVER");
-    return runAnswer;
+    lastError = kStepRefused;
+    return false;
 }
 
 Value ScriptedKernel::_DBGSTEPBACK(const Value&) {
     calls.push_back("_DBGSTEPBACK");
-    if (onRun) onRun("_DBGSTEPBACK");
-    return runAnswer;
+    lastError = kStepRefused;
+    return false;
 }
 
 Value ScriptedKernel::_DBGSTEPINTO(const Value&) {
@@ -111,6 +116,9 @@ Value ScriptedKernel::_DBGSTOP(const Value&) {
 
 Value ScriptedKernel::_DBGKILLDEBUGGEE(const Value&) {
     calls.push_back("_DBGKILLDEBUGGEE");
+    runState = 0;
+    exitCode = kKilledExitCode;
+    positionKnown = false;
     return true;
 }
 

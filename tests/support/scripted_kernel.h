@@ -26,10 +26,11 @@ public:
     Value runState = 0;           // _DBGRUNSTATE
     Value hasDebugInfo = true;    // _DBGHASDEBUGINFO
     Value deleteAnswer = true;    // _DBGDELETEAPPLICATION
-    Value runAnswer = true;       // step and go commands
+    Value runAnswer = true;       // step and go commands (step back and redo answer false, 275)
     std::function<void()> onGo;   // runs inside _DBGGO (for example to move the position)
     // Runs inside every step and go command that moves the program, with the function's name,
-    // after onGo (a scripted run plays its next stop here).
+    // after onGo (a scripted run plays its next stop here). A kill ends the program: run
+    // state 0, exit code -1073741510, no position.
     std::function<void(const std::string& command)> onRun;
 
     // Breakpoints: lines the kernel refuses; the set ones are kept in setBreakpoints.

@@ -1,0 +1,133 @@
+// Run control and the exit messages: a normal end, an exit code, an unhandled error that first
+// stops at its line, a kill, go until a line, and the two steps the kernels cannot take.
+#include <fstream>
+
+#include "conformance_fixture.h"
+
+namespace orl::test {
+namespace {
+
+const char* const kProgram = "ending";
+
+// The program's static answers; loaded, not yet started.
+void endingProgram(ScriptedKernel& kernel) {
+    kernel.runState = 1;
+    kernel.exitCode = -1;
+    kernel.positionKnown = false;
+    kernel.files = Value::array({programSource(kProgram)});
+    kernel.threads = Value::array({"*1 1   471 "});
+}
+
+ScriptedStop at(int line) {
+    return [line](ScriptedKernel& kernel) {
+        kernel.positionKnown = true;
+        kernel.currentFile = programSource(kProgram);
+        kernel.currentLine = line;
+        kernel.callStack = "0:MAIN " + std::to_string(line) + "\n";
+    };
+}
+
+ScriptedStop endedWith(int code) {
+    return [code](ScriptedKernel& kernel) {
+        kernel.positionKnown = false;
+        kernel.runState = 0;
+        kernel.exitCode = code;
+        kernel.threads = Value::array();
+    };
+}
+
+TEST_P(Conformance, TheExitMessageSaysHowTheProgramEnded) {
+    struct Case {
+        const char* how;
+        long long exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"normal", 0, "Program terminated, Exit Code: 0"},
+        {"code", 3, "Program terminated, Exit Code: 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        script(endingProgram, {endedWith(static_cast<int>(c.exitCode))});
+        const auto session = DEBUGAPI().New();
+        ASSERT_TRUE(session->load(program(kProgram), c.how));
+        EXPECT_EQ(session->isRunning(), Value(1));
+        EXPECT_EQ(session->getExitCode(), Value(-1));
+        EXPECT_EQ(session->go(), Value(true));
+        EXPECT_EQ(session->isRunning(), Value(0));
+        EXPECT_EQ(session->getExitCode(), Value(c.exitCode));
+        EXPECT_EQ(session->getExitMessage(), c.message);
+        EXPECT_EQ(session->unload(), Value(true));
+    }
+}
+
+TEST_P(Conformance, AnUnhandledErrorStopsAtItsLineThenEndsWithTheLog) {
+    script(endingProgram, {at(10), [](ScriptedKernel& kernel) {
+                               endedWith(1)(kernel);
+                               std::ofstream("ORLERROR.LOG") << "Error BASE/14\n";
+                           }});
+    const auto session = DEBUGAPI().New();
+    ASSERT_TRUE(session->load(program(kProgram), "error"));
+    EXPECT_EQ(session->go(), Value(true));
+    EXPECT_EQ(session->isRunning(), Value(1)) << "stopped where it failed";
+    EXPECT_EQ(session->getCurrentLine(), Value(10));
+    EXPECT_EQ(session->go(), Value(true));
+    EXPECT_EQ(session->isRunning(), Value(0));
+    EXPECT_EQ(session->getExitCode(), Value(1));
+    EXPECT_EQ(session->getExitMessage(),
+              "Program terminated abnormally, see ORLERROR.LOG, Exit Code: 1");
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+TEST_P(Conformance, AKilledProgramEndsByCtrlC) {
+    script(endingProgram, {at(4)});
+    const auto session = DEBUGAPI().New();
+    ASSERT_TRUE(session->load(program(kProgram)));
+    EXPECT_EQ(session->stepOver(), Value(true));
+    EXPECT_EQ(session->getCurrentLine(), Value(4));
+    EXPECT_EQ(session->killDebuggee(), Value(true));
+    EXPECT_EQ(session->isRunning(), Value(0));
+    EXPECT_EQ(session->getExitCode(), Value(-1073741510));
+    EXPECT_EQ(session->getExitMessage(), "Program terminated by CTRL-C Exception");
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+TEST_P(Conformance, GoUntilALineStopsThereAndLeavesNoBreakpoint) {
+    script(endingProgram, {at(8), endedWith(0)});
+    const auto session = DEBUGAPI().New();
+    ASSERT_TRUE(session->load(program(kProgram)));
+    EXPECT_TRUE(session->goUntil(source(kProgram), 8));
+    EXPECT_EQ(session->getCurrentLine(), Value(8));
+    EXPECT_EQ(session->go(), Value(true));
+    EXPECT_EQ(session->isRunning(), Value(0)) << "line 8 holds no breakpoint any more";
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+TEST_P(Conformance, StepBackAndRedoStepOverAreRefused) {
+    script(endingProgram, {at(4)});
+    const auto session = DEBUGAPI().New();
+    ASSERT_TRUE(session->load(program(kProgram)));
+    EXPECT_EQ(session->stepOver(), Value(true));
+    EXPECT_EQ(session->stepBack(), Value(false));
+    EXPECT_EQ(session->getLastError(), Value(275));
+    EXPECT_EQ(session->getLastMessage(), "Invalid debug info");
+    EXPECT_EQ(session->redoStepOver(), Value(false));
+    EXPECT_EQ(session->getLastError(), Value(275));
+    EXPECT_EQ(session->getCurrentLine(), Value(4)) << "the program did not move";
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+TEST_P(Conformance, AMissingProgramIsNotLoaded) {
+    const auto session = DEBUGAPI().New();
+    if (scripted()) script([](ScriptedKernel& kernel) {
+        kernel.loadHandle = 0;
+        kernel.lastError = 262;
+    });
+    EXPECT_FALSE(session->load(directory.file("nothing.exe")));
+    EXPECT_EQ(session->handle, Value(0));
+    EXPECT_EQ(session->getLastError(), Value(262));
+    EXPECT_EQ(session->getLastMessage(), "File could not be opened");
+}
+
+}  // namespace
+}  // namespace orl::test
