@@ -1,13 +1,102 @@
-// Placeholder until the server lands: says so and fails.
+// `orldbg --dap [--port N]`: serves the Debug Adapter Protocol on standard input and output,
+// or, with --port, to one client that connects to 127.0.0.1:N.
 #include "tools/orldbg/dap/dap_main.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/orldbg/dap/framing.h"
+#include "tools/orldbg/dap/server.h"
 
 namespace orldbg::dap {
+namespace {
 
-int runDap(int, char**) {
-    std::fputs("orldbg: --dap is not available in this build\n", stderr);
-    return 2;
+// Reads requests until the client disconnects or the stream ends.
+int serve(int inFd, int outFd) {
+    FrameWriter out(outFd);
+    Server server(out);
+    FrameReader in(inFd);
+    std::string body;
+    for (;;) {
+        const FrameReader::Result result = in.next(body);
+        if (result == FrameReader::Result::End) break;
+        if (result == FrameReader::Result::BadHeader) {
+            server.badHeader();
+            continue;
+        }
+        if (!server.handle(body)) break;
+    }
+    server.streamEnded();
+    return 0;
+}
+
+// Listens on 127.0.0.1 only, takes one client; -1 when that fails.
+int acceptOne(int port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) return -1;
+    const int yes = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0) {
+        ::close(listener);
+        return -1;
+    }
+    std::fprintf(stderr, "orldbg: listening on 127.0.0.1:%d\n", port);
+    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    return client;
+}
+
+}  // namespace
+
+int runDap(int argc, char** argv) {
+    int port = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) break;
+        if (std::strcmp(argv[i], "--port") == 0) {
+            char* end = nullptr;
+            const long value = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+            if (i + 1 >= argc || *end != '\0' || value < 1 || value > 65535) {
+                std::fputs("orldbg: --port needs a port number (1-65535)\n", stderr);
+                return 2;
+            }
+            port = static_cast<int>(value);
+            ++i;
+        }
+    }
+    // A client that goes away must end the server through a failed write, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (port > 0) {
+        const int client = acceptOne(port);
+        if (client < 0) {
+            std::fprintf(stderr, "orldbg: cannot listen on 127.0.0.1:%d: %s\n", port,
+                         std::strerror(errno));
+            return 1;
+        }
+        const int status = serve(client, client);
+        ::close(client);
+        return status;
+    }
+    // The protocol keeps the real standard output; anything else that writes there (the
+    // library, the build) lands on standard error instead of in the middle of a frame.
+    const int protocolOut = ::dup(STDOUT_FILENO);
+    if (protocolOut < 0) return 1;
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    const int status = serve(STDIN_FILENO, protocolOut);
+    ::close(protocolOut);
+    return status;
 }
 
 }  // namespace orldbg::dap

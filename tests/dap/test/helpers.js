@@ -1,0 +1,73 @@
+// Shared set-up of the DAP tests: where orldbg is, the test programs, and a client that
+// launches a program through orldbg --dap.
+'use strict';
+
+const path = require('path');
+const fs = require('fs');
+const { DebugClient } = require('@vscode/debugadapter-testsupport');
+
+const repository = path.resolve(__dirname, '..', '..', '..');
+// ORLDBG names the orldbg to test; by default the default preset's build.
+const orldbg = process.env.ORLDBG || path.join(repository, 'build', 'default', 'tools', 'orldbg', 'orldbg');
+const programs = path.join(__dirname, '..', 'programs');
+
+if (!fs.existsSync(orldbg)) throw new Error(`no orldbg at ${orldbg}: build it or set ORLDBG`);
+
+function program(name) {
+  return path.join(programs, name + '.tvx');
+}
+
+// A client talking to a fresh `orldbg --dap` over its standard input and output.
+async function startClient() {
+  const client = new DebugClient(orldbg, '--dap', 'tervix');
+  client.defaultTimeout = 15000;
+  await client.start();
+  return client;
+}
+
+// Collects every output event's text of one category (or all) while the test runs.
+function collectOutput(client, category) {
+  const collected = { text: '' };
+  client.on('output', (event) => {
+    if (!category || event.body.category === category) collected.text += event.body.output;
+  });
+  return collected;
+}
+
+// Launches the program with the given breakpoints (lines of its own file, each an object
+// with line and optional condition, hitCondition, logMessage) and waits for the first stop.
+async function launchToBreakpoint(client, name, breakpoints, extra = {}) {
+  const source = program(name);
+  await client.initializeRequest();
+  const initialized = client.waitForEvent('initialized');
+  await client.launchRequest({ program: source, ...extra });
+  await initialized;
+  const answer = await client.setBreakpointsRequest({ source: { path: source }, breakpoints });
+  await client.configurationDoneRequest();
+  return answer;
+}
+
+async function stoppedEvent(client) {
+  return client.waitForEvent('stopped');
+}
+
+// The top frame of the main thread.
+async function topFrame(client) {
+  const threads = await client.threadsRequest();
+  const trace = await client.stackTraceRequest({ threadId: threads.body.threads[0].id });
+  return trace.body.stackFrames[0];
+}
+
+// The variables of the named scope of a frame, by name.
+async function scopeVariables(client, frameId, scopeName) {
+  const scopes = await client.scopesRequest({ frameId });
+  const scope = scopes.body.scopes.find((s) => s.name === scopeName);
+  if (!scope) throw new Error(`no scope ${scopeName}`);
+  const variables = await client.variablesRequest({ variablesReference: scope.variablesReference });
+  return Object.fromEntries(variables.body.variables.map((v) => [v.name, v]));
+}
+
+module.exports = {
+  orldbg, program, startClient, collectOutput, launchToBreakpoint, stoppedEvent, topFrame,
+  scopeVariables,
+};

@@ -1,0 +1,349 @@
+// Reading the stopped program: call stack, scopes, variables (arrays paged, objects by
+// member with each super class as a group of its own), evaluation and changing a variable.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tools/orldbg/dap/server.h"
+
+namespace orldbg::dap {
+namespace {
+
+std::string typeName(const std::string& letter) {
+    static const std::map<std::string, std::string> kNames = {
+        {"N", "Numeric"}, {"C", "Character"}, {"M", "Memo"},    {"D", "Date"},
+        {"T", "DateTime"}, {"L", "Logical"},  {"A", "Array"},   {"O", "Object"},
+        {"B", "Block"},   {"U", "NIL"},       {"H", "Hash"},    {"P", "Pointer"},
+        {"S", "Symbol"},  {"WA", "Work area"}};
+    const auto found = kNames.find(letter);
+    return found == kNames.end() ? letter : found->second;
+}
+
+// Shows the variable in hexadecimal when its type offers that style.
+void useHex(const orl::VariablePtr& variable) {
+    const orl::Value styles = variable->getDisplayStyles();
+    for (std::size_t i = 1; i <= styles.len(); ++i)
+        if (styles.at(i) == orl::Value("DEBUG_STYLE_HEXADECIMAL")) {
+            variable->setVarStyleIndex(static_cast<long>(i));
+            return;
+        }
+}
+
+// The call-stack list keeps its numbers as texts.
+long numberOf(const orl::Value& value) {
+    if (value.isNumber()) return static_cast<long>(value.asInteger());
+    if (value.isString()) return std::strtol(value.asString().c_str(), nullptr, 10);
+    return 0;
+}
+
+bool wantsHex(const Json& arguments) {
+    return arguments.contains("format") && arguments["format"].is_object() &&
+           arguments["format"].value("hex", false);
+}
+
+std::string valueText(const orl::VariablePtr& variable) {
+    const orl::Value text = variable->getValueStr();
+    return text.isString() ? text.asString() : std::string();
+}
+
+}  // namespace
+
+bool Server::needsStoppedProgram(const Json& request) {
+    if (phase_ != Phase::Launched || !session_) {
+        fail(request, "no program is being debugged");
+        return false;
+    }
+    if (running_) {
+        fail(request, "the program is running: pause it first");
+        return false;
+    }
+    return true;
+}
+
+const std::vector<Server::Frame>& Server::frames() {
+    if (!frames_) {
+        frames_.emplace();
+        const auto stack = orl::DBGCALLSTACKLIST().New(session_);
+        stack->refresh();
+        for (const auto& item : stack->getItems()) {
+            const auto frame = std::dynamic_pointer_cast<orl::DBGCallstackItem>(item);
+            if (!frame) continue;
+            frames_->push_back({static_cast<int>(numberOf(frame->getFrame())),
+                                frame->getProc().asString(), frame->getFile().asString(),
+                                numberOf(frame->getLine())});
+        }
+    }
+    return *frames_;
+}
+
+bool Server::selectFrame(int level) {
+    if (level == selectedLevel_) return true;
+    for (const Frame& frame : frames())
+        if (frame.level == level) {
+            if (!session_->setProcedure(frame.procedure, level, 0).isTrue()) return false;
+            selectedLevel_ = level;
+            return true;
+        }
+    return false;
+}
+
+void Server::stackTrace(const Json& request, const Json& arguments) {
+    if (!needsStoppedProgram(request)) return;
+    const long thread = arguments.value("threadId", 1L);
+    for (const auto& candidate : session_->getThreads())
+        if (static_cast<long>(candidate->getXid()) == thread && !candidate->hasFocus()) {
+            candidate->setFocus();
+            frames_.reset();
+            references_.clear();
+            selectedLevel_ = 0;
+        }
+    const std::vector<Frame>& all = frames();
+    const long start = std::max(0L, arguments.value("startFrame", 0L));
+    const long levels = arguments.value("levels", 0L);
+    Json list = Json::array();
+    for (long i = start; i < static_cast<long>(all.size()) && (levels <= 0 || i < start + levels); ++i) {
+        const Frame& frame = all[static_cast<std::size_t>(i)];
+        Json entry = {{"id", frame.level + 1}, {"name", frame.procedure},
+                      {"line", frame.line},    {"column", 1}};
+        if (!frame.file.empty())
+            entry["source"] = {{"name", std::filesystem::path(frame.file).filename().string()},
+                               {"path", frame.file}};
+        list.push_back(entry);
+    }
+    respond(request, {{"stackFrames", list}, {"totalFrames", all.size()}});
+}
+
+void Server::scopes(const Json& request, const Json& arguments) {
+    if (!needsStoppedProgram(request)) return;
+    const int level = static_cast<int>(arguments.value("frameId", 1L)) - 1;
+    bool known = false;
+    for (const Frame& frame : frames()) known = known || frame.level == level;
+    if (!known) return fail(request, "no such frame");
+    struct Named {
+        ScopeKind kind;
+        const char* name;
+        const char* hint;
+        bool expensive;
+    };
+    static constexpr Named kScopes[] = {
+        {ScopeKind::Locals, "Locals", "locals", false},
+        {ScopeKind::Statics, "Statics", "", false},
+        {ScopeKind::Privates, "Privates", "", false},
+        {ScopeKind::Publics, "Publics", "globals", false},
+        {ScopeKind::Fields, "Fields", "", true},
+        {ScopeKind::WorkAreas, "Work areas", "", true},
+        {ScopeKind::Settings, "Settings", "", true}};
+    Json list = Json::array();
+    for (const Named& scope : kScopes) {
+        Reference reference;
+        reference.kind = Reference::Kind::Scope;
+        reference.scope = scope.kind;
+        reference.frame = level;
+        Json entry = {{"name", scope.name},
+                      {"variablesReference", references_.add(reference)},
+                      {"expensive", scope.expensive}};
+        if (*scope.hint) entry["presentationHint"] = scope.hint;
+        list.push_back(entry);
+    }
+    respond(request, {{"scopes", list}});
+}
+
+std::vector<orl::VariablePtr> Server::scopeVariables(ScopeKind kind) {
+    switch (kind) {
+        case ScopeKind::Locals: return session_->getLocalVariables();
+        case ScopeKind::Statics: return session_->getStaticVariables();
+        case ScopeKind::Privates: return session_->getPrivateVariables();
+        case ScopeKind::Publics: return session_->getPublicVariables();
+        case ScopeKind::Fields: return session_->getFieldVariables();
+        case ScopeKind::WorkAreas: {
+            const auto areas = orl::DBGWORKAREALIST().New(session_);
+            orl::Value changes = orl::Value::array();
+            areas->refresh(changes);
+            return areas->getVariables();
+        }
+        case ScopeKind::Settings: {
+            const auto settings = orl::DBGSETLIST().New(session_);
+            settings->add();
+            return settings->getVariables();
+        }
+    }
+    return {};
+}
+
+std::vector<Server::Child> Server::childrenOf(const Reference& reference, long start, long count) {
+    std::vector<Child> children;
+    if (reference.kind == Reference::Kind::Scope) {
+        if (!selectFrame(reference.frame)) return children;
+        for (const auto& variable : scopeVariables(reference.scope)) {
+            std::string name = variable->getName().asString();
+            if (reference.scope == ScopeKind::WorkAreas) {
+                const auto area = std::dynamic_pointer_cast<orl::DBGWorkArea>(variable);
+                if (area) name = area->getAlias().asString();
+            }
+            const bool plain = reference.scope != ScopeKind::WorkAreas &&
+                               reference.scope != ScopeKind::Settings;
+            children.push_back({variable, name, plain ? name : std::string(), nullptr});
+        }
+        if (start > 0 || count > 0) {
+            const auto from = std::min<std::size_t>(static_cast<std::size_t>(start), children.size());
+            const auto to = count > 0 ? std::min(children.size(), from + static_cast<std::size_t>(count))
+                                      : children.size();
+            children = std::vector<Child>(children.begin() + static_cast<long>(from),
+                                          children.begin() + static_cast<long>(to));
+        }
+        return children;
+    }
+    const orl::VariablePtr& parent = reference.variable;
+    if (parent->getDataType() == orl::Value("A")) {
+        const auto array = std::dynamic_pointer_cast<orl::DBGArrayVariable>(parent);
+        const long length = array ? array->getLength(true) : -1;
+        if (length <= 0) return children;
+        const long first = std::clamp(start, 0L, length) + 1;
+        const long take = count > 0 ? std::min(count, length - first + 1) : length - first + 1;
+        if (take <= 0) return children;
+        const auto page = parent->explode(first, take);
+        if (!page) return children;
+        long position = first;
+        for (const auto& element : page->getVariables()) {
+            const std::string index = "[" + std::to_string(position++) + "]";
+            children.push_back({element, index,
+                                reference.evaluateName.empty() ? "" : reference.evaluateName + index,
+                                nullptr});
+        }
+        return children;
+    }
+    // An object: its own members, then one group per direct super class, which holds that
+    // class's members and, again, groups for its super classes.
+    const auto object = std::dynamic_pointer_cast<orl::DBGObjVariable>(parent);
+    if (!object) return children;
+    const std::optional<orl::VariableVector> members = object->getElements();
+    if (!members) return children;
+    std::vector<std::pair<std::string, orl::VariablePtr>> supers;
+    std::size_t inherited = 0;
+    const orl::Value className = object->getClassName();
+    const orl::Value bases = session_->getBaseClassNames(className);
+    for (std::size_t i = 1; i <= bases.len(); ++i) {
+        const orl::Value base = bases.at(i);
+        if (!base.isString() || base == className) continue;
+        const auto view = object->castToBaseClass(base);
+        if (!view) continue;
+        const std::optional<orl::VariableVector> theirs = view->getElements();
+        inherited += theirs ? theirs->size() : 0;
+        supers.emplace_back(base.asString(), view);
+    }
+    const std::size_t own = members->size() >= inherited ? members->size() - inherited : members->size();
+    for (std::size_t i = 0; i < own; ++i) {
+        const auto& member = (*members)[i];
+        const std::string name = member->getName().asString();
+        children.push_back({member, name,
+                            reference.evaluateName.empty() ? "" : reference.evaluateName + ":" + name,
+                            nullptr});
+    }
+    for (const auto& [name, view] : supers) children.push_back({nullptr, name, "", view});
+    return children;
+}
+
+Json Server::describe(const Child& child, bool hex) {
+    if (!child.variable) {
+        Reference reference;
+        reference.kind = Reference::Kind::SuperClass;
+        reference.variable = child.group;
+        reference.hex = hex;
+        return {{"name", child.name},
+                {"value", "inherited from " + child.name},
+                {"type", "Super class"},
+                {"presentationHint", {{"kind", "baseClass"}}},
+                {"variablesReference", references_.add(reference)}};
+    }
+    if (hex) useHex(child.variable);
+    const std::string letter = child.variable->getDataType().asString();
+    Json entry = {{"name", child.name},
+                  {"value", valueText(child.variable)},
+                  {"type", typeName(letter)},
+                  {"variablesReference", 0}};
+    if (!child.evaluateName.empty()) entry["evaluateName"] = child.evaluateName;
+    if (letter == "A" || letter == "O") {
+        Reference reference;
+        reference.kind = Reference::Kind::Variable;
+        reference.variable = child.variable;
+        reference.evaluateName = child.evaluateName;
+        reference.hex = hex;
+        entry["variablesReference"] = references_.add(reference);
+        if (letter == "A") {
+            const auto array = std::dynamic_pointer_cast<orl::DBGArrayVariable>(child.variable);
+            const long length = array ? array->getLength() : 0;
+            entry["indexedVariables"] = std::max(0L, length);
+            entry["value"] = "Array(" + std::to_string(std::max(0L, length)) + ")";
+        }
+    }
+    return entry;
+}
+
+void Server::variables(const Json& request, const Json& arguments) {
+    if (!needsStoppedProgram(request)) return;
+    const Reference* found = references_.find(arguments.value("variablesReference", 0LL));
+    if (!found) return fail(request, "no such variables reference (they last one stop)");
+    const Reference reference = *found;  // the table grows while the children are described
+    const std::string filter = arguments.value("filter", "");
+    const bool isArray = reference.kind != Reference::Kind::Scope &&
+                         reference.variable->getDataType() == orl::Value("A");
+    Json list = Json::array();
+    if (filter == "named" && isArray) return respond(request, {{"variables", list}});
+    if (filter == "indexed" && !isArray) return respond(request, {{"variables", list}});
+    const bool hex = wantsHex(arguments) || reference.hex;
+    for (const Child& child :
+         childrenOf(reference, arguments.value("start", 0L), arguments.value("count", 0L)))
+        list.push_back(describe(child, hex));
+    respond(request, {{"variables", list}});
+}
+
+void Server::evaluate(const Json& request, const Json& arguments) {
+    const std::string expression = arguments.value("expression", "");
+    const std::string context = arguments.value("context", "");
+    if (context == "repl" && expression.rfind("-exec", 0) == 0)
+        return fail(request, "orldbg commands (-exec) are not available in this build");
+    if (!needsStoppedProgram(request)) return;
+    if (expression.empty()) return fail(request, "nothing to evaluate");
+    if (arguments.contains("frameId") && !selectFrame(static_cast<int>(arguments["frameId"].get<long>()) - 1))
+        return fail(request, "no such frame");
+    orl::Value error;
+    const orl::VariablePtr result = session_->executeMacro(expression, error);
+    if (!result) return fail(request, error.isString() && !error.asString().empty() ? error.asString()
+                                                                                   : "cannot evaluate " + expression);
+    result->setName(expression);
+    const Json entry = describe({result, expression, expression, nullptr}, wantsHex(arguments));
+    Json body = {{"result", entry["value"]},
+                 {"type", entry["type"]},
+                 {"variablesReference", entry["variablesReference"]}};
+    if (entry.contains("indexedVariables")) body["indexedVariables"] = entry["indexedVariables"];
+    respond(request, body);
+}
+
+void Server::setVariable(const Json& request, const Json& arguments) {
+    if (!needsStoppedProgram(request)) return;
+    const Reference* found = references_.find(arguments.value("variablesReference", 0LL));
+    if (!found) return fail(request, "no such variables reference");
+    const Reference reference = *found;
+    const std::string name = arguments.value("name", "");
+    const std::string text = arguments.value("value", "");
+    for (const Child& child : childrenOf(reference, 0, 0)) {
+        if (!child.variable || child.name != name) continue;
+        orl::Value error;
+        if (!child.variable->modify(text, {}, error))
+            return fail(request, error.isString() && !error.asString().empty() ? error.asString()
+                                                                               : "cannot set " + name);
+        // Read back as the program now holds it.
+        for (const Child& now : childrenOf(reference, 0, 0))
+            if (now.variable && now.name == name) {
+                const Json entry = describe(now, wantsHex(arguments) || reference.hex);
+                Json body = {{"value", entry["value"]},
+                             {"type", entry["type"]},
+                             {"variablesReference", entry["variablesReference"]}};
+                return respond(request, body);
+            }
+        return respond(request, {{"value", text}});
+    }
+    fail(request, "no variable " + name + " here");
+}
+
+}  // namespace orldbg::dap

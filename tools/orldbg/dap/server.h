@@ -1,0 +1,138 @@
+// The Debug Adapter Protocol session: one client, one debugged program. Requests arrive on
+// the reading thread (handle); a run or step goes on a worker thread so that requests keep
+// being read while the program runs (pause, terminate, disconnect); the kernel's reader
+// thread delivers the program's output. All three write through one FrameWriter.
+//
+// Only the worker touches the library while the program runs; the reading thread answers
+// the requests that need a stopped program with an error meanwhile, and reaches the running
+// program only through the calls the process kernel allows from any thread (stop, kill).
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orldapi/orldapi.h"
+#include "tools/orldbg/dap/framing.h"
+#include "tools/orldbg/dap/references.h"
+#include "tools/orldbg/debug_build.h"
+
+namespace orldbg::dap {
+
+class Server {
+public:
+    explicit Server(FrameWriter& out);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Handles one frame's body; false once the client has disconnected.
+    bool handle(const std::string& body);
+    // The client sent a header block without a usable length.
+    void badHeader();
+    // The stream ended: the program is ended and the session closed.
+    void streamEnded();
+
+private:
+    enum class Phase { Fresh, Initialized, Launched, Ended };
+    enum class RunKind { Continue, StepOver, StepInto, StepOut };
+    struct Frame {
+        int level = 0;
+        std::string procedure;
+        std::string file;
+        long line = 0;
+    };
+    struct Child {
+        orl::VariablePtr variable;  // null for a super-class group
+        std::string name;
+        std::string evaluateName;
+        orl::VariablePtr group;  // the object seen as the super class
+    };
+
+    // --- messages ---
+    void respond(const Json& request, Json body = Json::object());
+    void fail(const Json& request, const std::string& message);
+    void event(const std::string& name, Json body = Json::object());
+    void dispatch(const std::string& command, const Json& request, const Json& arguments);
+
+    // --- requests (server.cpp, launch.cpp, breakpoints.cpp, inspection.cpp) ---
+    void initialize(const Json& request, const Json& arguments);
+    void launch(const Json& request, const Json& arguments);
+    void setBreakpoints(const Json& request, const Json& arguments);
+    void setExceptionBreakpoints(const Json& request, const Json& arguments);
+    void configurationDone(const Json& request);
+    void threads(const Json& request);
+    void stackTrace(const Json& request, const Json& arguments);
+    void scopes(const Json& request, const Json& arguments);
+    void variables(const Json& request, const Json& arguments);
+    void evaluate(const Json& request, const Json& arguments);
+    void setVariable(const Json& request, const Json& arguments);
+    void run(const Json& request, RunKind kind);
+    void pause(const Json& request);
+    void terminate(const Json& request);
+    void disconnect(const Json& request);
+    void loadedSources(const Json& request);
+    void source(const Json& request, const Json& arguments);
+    void exceptionInfo(const Json& request);
+
+    // --- run control (run_control.cpp) ---
+    void startWorker(RunKind kind);
+    void runUntilStop(RunKind kind);
+    // Emits the program's end once; the worker and terminate both may come here.
+    void announceEnd();
+    void joinWorker();
+    // Ends the debuggee and waits for a run in progress to come back.
+    void endDebuggee();
+    void flushLogMessages();
+    // Makes the folder and the name of the file log points write to; false when it cannot.
+    bool prepareLogFile();
+    // Reads the threads of the stopped program and tells the client of new and gone ones.
+    void readThreads();
+
+    // --- inspection helpers (inspection.cpp) ---
+    bool needsStoppedProgram(const Json& request);
+    const std::vector<Frame>& frames();
+    bool selectFrame(int level);
+    std::vector<Child> childrenOf(const Reference& reference, long start, long count);
+    Json describe(const Child& child, bool hex);
+    std::vector<orl::VariablePtr> scopeVariables(ScopeKind kind);
+
+    FrameWriter& out_;
+    std::atomic<Phase> phase_{Phase::Fresh};
+    std::shared_ptr<orl::ProcessKernel> kernel_;
+    std::shared_ptr<orl::DebugAPI> session_;
+    std::optional<DebugBuild> build_;
+    bool stopOnEntry_ = false;
+    bool configured_ = false;
+    bool stopOnRuntimeErrors_ = true;
+    int nullInput_ = -1;
+
+    std::thread worker_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> pauseRequested_{false};
+    std::atomic<bool> endAnnounced_{false};
+
+    // Read at a stop by the worker, read by the reading thread: guarded.
+    std::mutex stopMutex_;
+    std::vector<std::pair<long, std::string>> threads_;  // id, name
+    std::string lastError_;  // the runtime error the program stopped at, "" for others
+
+    // Valid within one stop, used on the reading thread only.
+    References references_;
+    std::optional<std::vector<Frame>> frames_;
+    int selectedLevel_ = 0;
+
+    // Breakpoint ids by file and line, and the file log points write their messages to.
+    std::map<std::pair<std::string, long>, int> breakpointIds_;
+    int nextBreakpointId_ = 1;
+    std::string logDirectory_;
+    std::string logFile_;
+    long long logOffset_ = 0;
+};
+
+}  // namespace orldbg::dap
