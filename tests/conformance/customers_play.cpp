@@ -59,8 +59,14 @@ void program(ScriptedKernel& kernel, const std::string& file) {
     } firstLines[] = {{"MAIN", 33}, {"SHOWCUSTOMER", 47}, {"TWICE", 54},
                       {"(I)PERSON:INIT", 12}, {"@PERSON@I@INIT", 12}};
     for (const auto& first : firstLines) kernel.firstLines[{file, first.name}] = first.line;
-    kernel.lineInfo = Value::array({12, 13, 14, 15, 17, 18, 27, 28, 30, 31, 34, 35, 36, 37, 38,
-                                    39, 40, 41, 42, 43, 44, 45, 48, 49, 50, 51, 52, 54, 55});
+    kernel.lineInfo = Value::array({7,  13, 14, 15, 18, 21, 28, 31, 34, 35, 36, 37, 38,
+                                    39, 41, 42, 43, 44, 45, 48, 49, 50, 51, 52, 55});
+    for (int line = 1; line <= 200; ++line) {
+        bool runs = false;
+        for (std::size_t i = 1; i <= kernel.lineInfo.len(); ++i)
+            runs = runs || kernel.lineInfo.at(i) == Value(line);
+        if (!runs) kernel.refusedBreakpoints.insert({file, line});
+    }
     kernel.threads = Value::array({"*1 1   471 "});
     kernel.context = Value::array({1, 0, "MAIN"});
     kernel.macroHandler = [&kernel](const std::string& expression) {

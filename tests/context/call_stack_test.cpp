@@ -139,7 +139,7 @@ TEST_F(CallStackTest, EveryRunOrStepCommandReadsTheNamesAfresh) {
         {"stepBack", [](DebugAPI& s) { s.stepBack(); }},
         {"stepInto", [](DebugAPI& s) { s.stepInto(); }},
         {"go", [](DebugAPI& s) { s.go(); }},
-        {"goUntil", [](DebugAPI& s) { s.goUntil("/src/main.prg", 20); }},
+        {"goUntil", [](DebugAPI& s) { s.goUntil("/new/main.prg", 20); }},
         {"killDebuggee", [](DebugAPI& s) { s.killDebuggee(); }},
         {"addSourcePath", [](DebugAPI& s) { s.addSourcePath("/other"); }},
     };

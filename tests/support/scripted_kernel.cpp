@@ -26,6 +26,22 @@ Value lookup(const std::map<std::string, Value>& table, const Value& key) {
 
 }  // namespace
 
+// As the real agent: a breakpoint names one of the program's files, by its full name or by
+// the end of it from a folder separator on. A kernel given no files takes every name.
+bool ScriptedKernel::hasFile(const Value& file) const {
+    if (files.len() == 0) return true;
+    const std::string name = file.asString();
+    for (std::size_t i = 1; i <= files.len(); ++i) {
+        const std::string known = files.at(i).asString();
+        if (known == name) return true;
+        if (!name.empty() && known.size() > name.size() &&
+            known.compare(known.size() - name.size(), name.size(), name) == 0 &&
+            known[known.size() - name.size() - 1] == '/')
+            return true;
+    }
+    return false;
+}
+
 int ScriptedKernel::count(const std::string& function) const {
     return static_cast<int>(std::count(calls.begin(), calls.end(), function));
 }
@@ -124,7 +140,7 @@ Value ScriptedKernel::_DBGKILLDEBUGGEE(const Value&) {
 
 Value ScriptedKernel::_DBGSETUSERBREAKPOINT(const Value&, const Value& file, const Value& line) {
     calls.push_back("_DBGSETUSERBREAKPOINT");
-    if (refusedBreakpoints.count(lineKey(file, line))) return false;
+    if (refusedBreakpoints.count(lineKey(file, line)) || !hasFile(file)) return false;
     setBreakpoints.insert(lineKey(file, line));
     return true;
 }

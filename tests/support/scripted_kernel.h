@@ -33,7 +33,8 @@ public:
     // state 0, exit code -1073741510, no position.
     std::function<void(const std::string& command)> onRun;
 
-    // Breakpoints: lines the kernel refuses; the set ones are kept in setBreakpoints.
+    // Breakpoints: lines the kernel refuses (and every file that is not among files, when
+    // files is not empty); the set ones are kept in setBreakpoints.
     std::set<std::pair<std::string, long long>> refusedBreakpoints;
     std::set<std::pair<std::string, long long>> setBreakpoints;
     Value lineInfo = Value::array();  // what _DBGREADBREAKPOINTS fills in
@@ -96,6 +97,7 @@ public:
     // Every call by function name, in order.
     std::vector<std::string> calls;
     int count(const std::string& function) const;
+    bool hasFile(const Value& file) const;
 
     static std::string typed(const std::string& letter, const std::string& valueText);
     static std::string error(const std::string& description);
