@@ -44,6 +44,8 @@ bool Channel::send(const Value& message) {
         }
         sent += static_cast<std::size_t>(n);
     }
+    framesSent_.fetch_add(1, std::memory_order_relaxed);
+    bytesSent_.fetch_add(sent, std::memory_order_relaxed);
     return true;
 }
 
@@ -52,8 +54,10 @@ Received Channel::receive(std::optional<std::chrono::milliseconds> timeout) {
     if (timeout) deadline = Clock::now() + *timeout;
     char buffer[64 * 1024];
     for (;;) {
-        if (std::optional<Value> message = decoder_.next())
+        if (std::optional<Value> message = decoder_.next()) {
+            framesReceived_.fetch_add(1, std::memory_order_relaxed);
             return {ReceiveStatus::Message, std::move(*message)};
+        }
         if (decoder_.broken() || failed_) {
             failed_ = true;
             return {ReceiveStatus::Broken, {}};
@@ -82,8 +86,18 @@ Received Channel::receive(std::optional<std::chrono::milliseconds> timeout) {
             failed_ = true;
             return {cut ? ReceiveStatus::Broken : ReceiveStatus::Closed, {}};
         }
+        bytesReceived_.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
         decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
+}
+
+ChannelTraffic Channel::traffic() const {
+    ChannelTraffic counted;
+    counted.framesSent = framesSent_.load(std::memory_order_relaxed);
+    counted.bytesSent = bytesSent_.load(std::memory_order_relaxed);
+    counted.framesReceived = framesReceived_.load(std::memory_order_relaxed);
+    counted.bytesReceived = bytesReceived_.load(std::memory_order_relaxed);
+    return counted;
 }
 
 void Channel::shutdown() {

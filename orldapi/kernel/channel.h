@@ -8,11 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
-#include "orldapi/core/value.h"
 #include "orldapi/core/frame_codec.h"
+#include "orldapi/core/value.h"
 #include "orldapi/kernel/unique_fd.h"
 
 namespace orl::kernel {
@@ -27,6 +28,14 @@ enum class ReceiveStatus {
 struct Received {
     ReceiveStatus status = ReceiveStatus::Broken;
     Value message;  // the array, for ReceiveStatus::Message
+};
+
+// What crossed a channel so far: frames and bytes (headers included) in each direction.
+struct ChannelTraffic {
+    std::uint64_t framesSent = 0;
+    std::uint64_t bytesSent = 0;
+    std::uint64_t framesReceived = 0;
+    std::uint64_t bytesReceived = 0;
 };
 
 // Both ends of a new socket pair, close-on-exec; nullopt when the system refuses one.
@@ -53,11 +62,18 @@ public:
 
     bool usable() const { return !failed_; }
 
+    // Counted as frames go and come; safe to read from any thread.
+    ChannelTraffic traffic() const;
+
 private:
     UniqueFd socket_;
     std::mutex sendMutex_;
     FrameDecoder decoder_;
     std::atomic<bool> failed_{false};
+    std::atomic<std::uint64_t> framesSent_{0};
+    std::atomic<std::uint64_t> bytesSent_{0};
+    std::atomic<std::uint64_t> framesReceived_{0};
+    std::atomic<std::uint64_t> bytesReceived_{0};
 };
 
 }  // namespace orl::kernel

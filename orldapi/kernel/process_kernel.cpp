@@ -90,6 +90,13 @@ long ProcessKernel::debuggeeProcessId() const {
     return static_cast<long>(session->process->pid());
 }
 
+ProcessKernel::Traffic ProcessKernel::channelTraffic() const {
+    const std::shared_ptr<Session> session = currentSession();
+    if (!session) return {};
+    const ChannelTraffic counted = session->channel.traffic();
+    return {counted.framesSent, counted.bytesSent, counted.framesReceived, counted.bytesReceived};
+}
+
 std::shared_ptr<ProcessKernel::Session> ProcessKernel::currentSession() const {
     const std::lock_guard<std::mutex> lock(stateMutex_);
     return session_;

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,17 @@ public:
     void setStandardInput(int fd);
     // The running debuggee's process id; -1 when none runs.
     long debuggeeProcessId() const;
+
+    // What crossed the channel of the loaded debuggee since its load: frames and bytes
+    // (headers included) each way. A request and its answer are one round trip; a stop
+    // request is a frame sent alone. Zeros while nothing is loaded.
+    struct Traffic {
+        std::uint64_t framesSent = 0;
+        std::uint64_t bytesSent = 0;
+        std::uint64_t framesReceived = 0;
+        std::uint64_t bytesReceived = 0;
+    };
+    Traffic channelTraffic() const;
 
     Value _DBGLOADAPPLICATION(const Value& file, const Value& arguments, const Value& startupOption,
                               const Value& environment) override;

@@ -295,3 +295,40 @@ TEST_F(ProcessKernelSession, ASecondLoadIsRefusedWhileOneProgramIsLoaded) {
 
 }  // namespace
 }  // namespace orl::test
+
+namespace orl::test {
+namespace {
+
+TEST_F(FakeAgentTest, TheChannelTrafficCountsEveryFrameEachWay) {
+    EXPECT_EQ(kernel->channelTraffic().framesSent, 0u) << "nothing loaded";
+    const Value handle = load("script");
+    ASSERT_NE(handle, Value(0));
+    // The hello and the load's answer came; the load request went.
+    const ProcessKernel::Traffic loaded = kernel->channelTraffic();
+    EXPECT_EQ(loaded.framesSent, 1u);
+    EXPECT_EQ(loaded.framesReceived, 2u);
+    EXPECT_GT(loaded.bytesReceived, 8u);
+
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("nCount * 2"), Value("N: 84"));
+    const ProcessKernel::Traffic evaluated = kernel->channelTraffic();
+    EXPECT_EQ(evaluated.framesSent, 2u);
+    EXPECT_EQ(evaluated.framesReceived, 3u);
+    // {1, "_DBGEXECUTEMACRO", "nCount * 2"} after its 4-byte header; the answer {1, "N: 84"}.
+    EXPECT_EQ(evaluated.bytesSent - loaded.bytesSent, 4u + 37u);
+    EXPECT_EQ(evaluated.bytesReceived - loaded.bytesReceived, 4u + 12u);
+
+    // Answered by the kernel itself: nothing crosses.
+    EXPECT_EQ(kernel->_DBGRUNSTATE(handle), Value(1));
+    EXPECT_EQ(kernel->_DBGHASDEBUGINFO(), Value(true));
+    EXPECT_EQ(kernel->channelTraffic().framesSent, 2u);
+    // A stop is a frame alone, with no answer.
+    EXPECT_EQ(kernel->_DBGSTOP(handle), Value(true));
+    EXPECT_EQ(kernel->channelTraffic().framesSent, 3u);
+    EXPECT_EQ(kernel->channelTraffic().framesReceived, 3u);
+
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+    EXPECT_EQ(kernel->channelTraffic().framesReceived, 0u) << "nothing loaded";
+}
+
+}  // namespace
+}  // namespace orl::test
