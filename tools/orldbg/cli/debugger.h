@@ -42,6 +42,10 @@ public:
     // Ends the debuggee if one runs (also done by the destructor of an owning debugger).
     void shutdown();
 
+    // The descriptor the programs an owning debugger loads read as standard input (-1, the
+    // default: the debugger's own). Batch mode gives /dev/null when commands come on stdin.
+    void setProgramInput(int fd);
+
     // Asks a running program to stop; may be called from any thread (the CTRL-C watcher).
     void requestStop();
     // True while a run or step command waits for the program.
@@ -63,7 +67,9 @@ private:
 
 // Runs one orldbg command line against an already loaded session and answers what it wrote.
 // The Debugger behind it is kept per session, so breakpoint numbers and displays persist
-// between calls; it is dropped when the session ends.
+// between calls, until forgetCommandLineSession drops it (call it when the session ends).
+// Safe to call from several threads; one line runs at a time.
 std::string runCommandLine(const std::shared_ptr<orl::DebugAPI>& session, const std::string& line);
+void forgetCommandLineSession(const std::shared_ptr<orl::DebugAPI>& session);
 
 }  // namespace orldbg::cli

@@ -1,0 +1,257 @@
+// Values: print (in a display style), set var, the variable windows (locals, statics,
+// privates, publics, fields), expand (one level of an array or object), display/undisplay.
+#include <cstdio>
+
+#include "tools/orldbg/cli/commands.h"
+#include "tools/orldbg/cli/value_format.h"
+
+namespace orldbg::cli {
+
+namespace {
+
+// The display style a `p/x`-like modifier names.
+std::string styleName(const std::string& modifier) {
+    if (modifier == "x") return "DEBUG_STYLE_HEXADECIMAL";
+    if (modifier == "b") return "DEBUG_STYLE_BIT";
+    if (modifier == "d") return "DEBUG_STYLE_DECOMPOSED";
+    if (modifier == "l") return "DEBUG_STYLE_LOCALIZED";
+    throw CommandError("Unknown display style /" + modifier +
+                       ": /x hexadecimal, /b bits, /d decomposed, /l localized.");
+}
+
+void applyStyle(orl::DBGVariable& variable, const std::string& modifier) {
+    if (modifier.empty()) return;
+    const std::string wanted = styleName(modifier);
+    const orl::Value styles = variable.getDisplayStyles();
+    for (std::size_t i = 1; i <= styles.len(); ++i) {
+        if (styles.at(i).asString() == wanted) {
+            variable.setVarStyleIndex(static_cast<double>(i));
+            return;
+        }
+    }
+    throw CommandError("The style /" + modifier + " does not apply to a value of type " +
+                       variable.getDataType().asString() + ".");
+}
+
+orl::VariablePtr evaluate(DebuggerState& state, const std::string& expression) {
+    state.requireStopped();
+    if (expression.empty()) throw CommandError("An expression is missing.");
+    orl::Value error;
+    orl::VariablePtr result = state.session->executeMacro(expression, error);
+    if (!result) {
+        const std::string why = error.isString() && !error.asString().empty()
+                                    ? error.asString()
+                                    : state.session->getLastErrorStr();
+        throw CommandError("Cannot evaluate " + expression + ": " + why);
+    }
+    return result;
+}
+
+bool printCommand(DebuggerState& state, const CommandLine& command) {
+    if (command.args.empty()) throw CommandError("Usage: print[/x|/b|/d|/l] expression");
+    if (!command.modifier.empty()) styleName(command.modifier);  // a bad style before any work
+    const orl::VariablePtr value = evaluate(state, command.args);
+    applyStyle(*value, command.modifier);
+    state.line(command.args + " = " + formatValue(*value));
+    return true;
+}
+
+// "target := value" or "target = value" (a lone "=", as gdb's set var takes it).
+std::pair<std::string, std::string> splitAssignment(const std::string& text) {
+    const std::size_t colonEquals = text.find(":=");
+    if (colonEquals != std::string::npos)
+        return {trimmed(text.substr(0, colonEquals)), trimmed(text.substr(colonEquals + 2))};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '=') continue;
+        const char before = i > 0 ? text[i - 1] : ' ';
+        const char after = i + 1 < text.size() ? text[i + 1] : ' ';
+        if (after == '=' || before == '=' || before == '!' || before == '<' || before == '>') continue;
+        return {trimmed(text.substr(0, i)), trimmed(text.substr(i + 1))};
+    }
+    return {"", ""};
+}
+
+bool setCommand(DebuggerState& state, const CommandLine& command) {
+    const std::vector<std::string> words = splitWords(command.args);
+    if (words.empty() || (words[0] != "var" && words[0] != "variable"))
+        throw CommandError("Usage: set var target := expression");
+    const std::string rest = trimmed(command.args.substr(command.args.find(words[0]) + words[0].size()));
+    const auto [target, value] = splitAssignment(rest);
+    if (target.empty() || value.empty()) throw CommandError("Usage: set var target := expression");
+    evaluate(state, target + " := " + value);
+    const orl::VariablePtr now = evaluate(state, target);
+    state.line(target + " = " + formatValue(*now));
+    return true;
+}
+
+bool showVariables(DebuggerState& state, const orl::VariableVector& variables, const char* none) {
+    if (variables.empty()) {
+        state.line(none);
+        return true;
+    }
+    for (const orl::VariablePtr& variable : variables)
+        if (variable) state.line(formatNamed(*variable));
+    return true;
+}
+
+bool localsCommand(DebuggerState& state, const CommandLine&) {
+    state.requireStopped();
+    return showVariables(state, state.session->getLocalVariables(), "No locals.");
+}
+
+bool staticsCommand(DebuggerState& state, const CommandLine&) {
+    state.requireStopped();
+    return showVariables(state, state.session->getStaticVariables(), "No statics.");
+}
+
+bool privatesCommand(DebuggerState& state, const CommandLine&) {
+    state.requireStopped();
+    return showVariables(state, state.session->getPrivateVariables(), "No privates.");
+}
+
+bool publicsCommand(DebuggerState& state, const CommandLine&) {
+    state.requireStopped();
+    return showVariables(state, state.session->getPublicVariables(), "No publics.");
+}
+
+bool fieldsCommand(DebuggerState& state, const CommandLine&) {
+    state.requireStopped();
+    return showVariables(state, state.session->getFieldVariables(),
+                         "No fields (no table open in the current work area).");
+}
+
+// The variable of that name in one of the variable windows, else the value of the expression.
+orl::VariablePtr variableNamed(DebuggerState& state, const std::string& name) {
+    state.requireStopped();
+    for (const auto& list : {state.session->getLocalVariables(), state.session->getStaticVariables(),
+                             state.session->getPrivateVariables(), state.session->getPublicVariables()})
+        for (const orl::VariablePtr& variable : list)
+            if (variable && upperCase(variable->getName().asString()) == upperCase(name)) return variable;
+    return evaluate(state, name);
+}
+
+bool expandCommand(DebuggerState& state, const CommandLine& command) {
+    const std::vector<std::string> words = splitWords(command.args);
+    if (words.empty() || words.size() > 3) throw CommandError("Usage: expand name [first [count]]");
+    const long first = words.size() > 1 ? requireNumber(words[1], "the first element") : 1;
+    const long count = words.size() > 2 ? requireNumber(words[2], "the count") : 20;
+    if (first < 1 || count < 1) throw CommandError("The first element and the count are 1 or more.");
+    const orl::VariablePtr variable = variableNamed(state, words[0]);
+    const std::string letter = variable->getDataType().asString();
+    if (letter == "A") {
+        auto* array = dynamic_cast<orl::DBGArrayVariable*>(variable.get());
+        const long length = array ? array->getLength() : -1;
+        if (length == 0) {
+            state.line(words[0] + " is an empty array.");
+            return true;
+        }
+        if (first > length)
+            throw CommandError(words[0] + " has " + std::to_string(length) + " elements.");
+        const long shown = std::min(count, length - first + 1);
+        const auto list = variable->explode(first, shown);
+        if (!list) throw CommandError("Cannot read the elements of " + words[0] + ".");
+        state.line(words[0] + ": array of " + std::to_string(length) + " elements, " +
+                   std::to_string(first) + " to " + std::to_string(first + shown - 1) + ":");
+        for (std::size_t i = 1; i <= list->count(); ++i)
+            if (const orl::VariablePtr element = list->getVariable(i))
+                state.line("  [" + std::to_string(first + static_cast<long>(i) - 1) + "] = " +
+                           formatValue(*element));
+        if (first + shown - 1 < length)
+            state.line("(more: expand " + words[0] + " " + std::to_string(first + shown) + ")");
+        return true;
+    }
+    if (letter == "O") {
+        const auto list = variable->explode();
+        if (!list) throw CommandError("Cannot read the members of " + words[0] + ".");
+        state.line(words[0] + ": " + formatShortValue(*variable) + ", " +
+                   std::to_string(list->count()) + (list->count() == 1 ? " member" : " members") +
+                   " (its own, then those of its super classes):");
+        for (std::size_t i = 1; i <= list->count(); ++i)
+            if (const orl::VariablePtr member = list->getVariable(i))
+                state.line("  " + formatNamed(*member));
+        return true;
+    }
+    throw CommandError(words[0] + " is neither an array nor an object: " + formatValue(*variable));
+}
+
+bool displayCommand(DebuggerState& state, const CommandLine& command) {
+    if (command.args.empty()) {
+        if (state.displays.empty()) {
+            state.line("No displays.");
+            return true;
+        }
+        state.requireStopped();
+        state.showDisplays();
+        return true;
+    }
+    if (!command.modifier.empty()) styleName(command.modifier);
+    state.watches->add(command.args, command.args);
+    const DisplayEntry entry{state.nextDisplay++, command.args};
+    state.displays.push_back(entry);
+    if (const orl::VariablePtr variable = state.watches->getVariable(state.displays.size())) {
+        if (!command.modifier.empty()) applyStyle(*variable, command.modifier);
+        if (state.loaded() && !state.ended())
+            state.line(std::to_string(entry.number) + ": " + entry.expression + " = " +
+                       formatValue(*variable));
+    }
+    return true;
+}
+
+bool undisplayCommand(DebuggerState& state, const CommandLine& command) {
+    const std::vector<std::string> words = splitWords(command.args);
+    if (words.empty()) {
+        state.watches->clear();
+        state.displays.clear();
+        state.line("All displays deleted.");
+        return true;
+    }
+    for (const std::string& word : words) {
+        const long number = requireNumber(word, "a display number");
+        bool found = false;
+        for (std::size_t i = 0; i < state.displays.size(); ++i) {
+            if (state.displays[i].number != number) continue;
+            state.watches->removeByIndex(i + 1);
+            state.displays.erase(state.displays.begin() + static_cast<long>(i));
+            found = true;
+            break;
+        }
+        if (!found) throw CommandError("No display number " + word + ".");
+        state.line("Display " + word + " deleted.");
+    }
+    return true;
+}
+
+}  // namespace
+
+bool infoLocals(DebuggerState& state, const CommandLine& line) { return localsCommand(state, line); }
+bool infoStatics(DebuggerState& state, const CommandLine& line) { return staticsCommand(state, line); }
+bool infoPrivates(DebuggerState& state, const CommandLine& line) { return privatesCommand(state, line); }
+bool infoPublics(DebuggerState& state, const CommandLine& line) { return publicsCommand(state, line); }
+bool infoFields(DebuggerState& state, const CommandLine& line) { return fieldsCommand(state, line); }
+bool infoDisplay(DebuggerState& state, const CommandLine& line) { return displayCommand(state, line); }
+
+void addDataCommands(std::vector<CommandInfo>& table) {
+    table.push_back({"print", {"p", "inspect"}, "print[/x|/b|/d|/l] expression",
+                     "Evaluate an expression in the program and show its value (/x hexadecimal, "
+                     "/b bits, /d decomposed date, /l localized).",
+                     printCommand, Completion::Variable});
+    table.push_back({"set", {}, "set var target := expression",
+                     "Assign a value in the program.", setCommand, Completion::Variable});
+    table.push_back({"locals", {}, "locals", "Show the local variables of the frame.", localsCommand});
+    table.push_back({"statics", {}, "statics", "Show the static variables of the frame's file.",
+                     staticsCommand});
+    table.push_back({"privates", {}, "privates", "Show the private variables.", privatesCommand});
+    table.push_back({"publics", {}, "publics", "Show the public variables.", publicsCommand});
+    table.push_back({"fields", {}, "fields", "Show the fields of the current work area.",
+                     fieldsCommand});
+    table.push_back({"expand", {"x"}, "expand name [first [count]]",
+                     "Show one level of an array (20 elements a page) or an object's members.",
+                     expandCommand, Completion::Variable});
+    table.push_back({"display", {"disp"}, "display [expression]",
+                     "Show the expression at every stop, marked when it changed.", displayCommand,
+                     Completion::Variable});
+    table.push_back({"undisplay", {"undisp"}, "undisplay [n...]", "Stop showing displays.",
+                     undisplayCommand});
+}
+
+}  // namespace orldbg::cli

@@ -1,0 +1,24 @@
+// How orldbg writes values: one line per value in its display style; an array or an object
+// shows one level of its elements or members, nested ones by their short text.
+#pragma once
+
+#include <string>
+
+#include "orldapi/orldapi.h"
+
+namespace orldbg::cli {
+
+// Elements or members shown inline before "..." (`expand` pages through the rest).
+inline constexpr long kInlineElements = 10;
+
+// The value of the variable as one line: texts in quotes in the default style, arrays as
+// "{a, b, ...}", objects as "Object of Class X {member = value, ...}".
+std::string formatValue(orl::DBGVariable& variable);
+// The value without opening arrays or objects.
+std::string formatShortValue(const orl::DBGVariable& variable);
+// "name = value".
+std::string formatNamed(orl::DBGVariable& variable);
+// One source line as `list` and the stop report write it; "=>" marks the current line.
+std::string sourceListingLine(long number, const std::string& text, bool current);
+
+}  // namespace orldbg::cli
