@@ -59,6 +59,11 @@ void program(ScriptedKernel& kernel, const std::string& file) {
     } firstLines[] = {{"MAIN", 33}, {"SHOWCUSTOMER", 47}, {"TWICE", 54},
                       {"(I)PERSON:INIT", 12}, {"@PERSON@I@INIT", 12}};
     for (const auto& first : firstLines) kernel.firstLines[{file, first.name}] = first.line;
+    for (std::size_t i = 1; i <= procedures.len(); ++i) {
+        const int starts[] = {12, 17, 27, 30, 33, 47, 54};
+        kernel.procedureStarts[file][starts[i - 1]] = procedures.at(i).asString();
+    }
+    kernel.contextKnown = false;
     kernel.lineInfo = Value::array({7,  13, 14, 15, 18, 21, 28, 31, 34, 35, 36, 37, 38,
                                     39, 41, 42, 43, 44, 45, 48, 49, 50, 51, 52, 55});
     for (int line = 1; line <= 200; ++line) {
@@ -78,9 +83,14 @@ void inShowCustomer(ScriptedKernel& kernel, const std::string& file, int line, i
     const std::string count = std::to_string(nCount);
     const std::string twice = std::to_string(2 * nCount);
     kernel.positionKnown = true;
+    kernel.contextKnown = true;
     kernel.currentFile = file;
     kernel.currentLine = line;
     kernel.context = Value::array({1, 0, "SHOWCUSTOMER"});
+    // The caller's frame made the context: Main's variables.
+    kernel.onSetProcedure = [&kernel](const std::string& procedure) {
+        if (procedure == "MAIN") kernel.macroAnswers = {{"Len(aPage)", "N: 25"}};
+    };
     kernel.callStack = callStack(line);
     kernel.locals = Value::array({"\\$HANDLE00000001 L1 oCust O: CUSTOMER",
                                   "\\$HANDLE00000002 L2 nCount N: " + count,

@@ -29,17 +29,20 @@ Value lookup(const std::map<std::string, Value>& table, const Value& key) {
 // As the real agent: a breakpoint names one of the program's files, by its full name or by
 // the end of it from a folder separator on. A kernel given no files takes every name.
 bool ScriptedKernel::hasFile(const Value& file) const {
-    if (files.len() == 0) return true;
+    return files.len() == 0 || !knownFile(file).asString().empty();
+}
+
+Value ScriptedKernel::knownFile(const Value& file) const {
     const std::string name = file.asString();
     for (std::size_t i = 1; i <= files.len(); ++i) {
         const std::string known = files.at(i).asString();
-        if (known == name) return true;
+        if (known == name) return known;
         if (!name.empty() && known.size() > name.size() &&
             known.compare(known.size() - name.size(), name.size(), name) == 0 &&
             known[known.size() - name.size() - 1] == '/')
-            return true;
+            return known;
     }
-    return false;
+    return std::string();
 }
 
 int ScriptedKernel::count(const std::string& function) const {
@@ -220,7 +223,8 @@ Value ScriptedKernel::_DBGADDSOURCEPATH(const Value&, const Value&) {
 
 Value ScriptedKernel::_DBGSEARCHSOURCEFILE(const Value&, const Value& file) {
     calls.push_back("_DBGSEARCHSOURCEFILE");
-    return file;
+    // As the agent: the program's file of that name in full, "" when it has none.
+    return knownFile(file);
 }
 
 Value ScriptedKernel::_DBGGETFIRSTPROCEDURELINE(const Value&, const Value& file, const Value& proc) {
@@ -229,13 +233,25 @@ Value ScriptedKernel::_DBGGETFIRSTPROCEDURELINE(const Value&, const Value& file,
     return found == firstLines.end() ? Value(0) : found->second;
 }
 
-Value ScriptedKernel::_DBGGETPROCEDURELINE(const Value&, const Value&, const Value&) {
+Value ScriptedKernel::_DBGGETPROCEDURELINE(const Value&, const Value& file, const Value& line) {
     calls.push_back("_DBGGETPROCEDURELINE");
-    return 0;
+    const auto starts = procedureStarts.find(file.asString());
+    if (starts == procedureStarts.end()) return 0;
+    auto after = starts->second.upper_bound(line.asInteger());
+    if (after == starts->second.begin()) return 0;
+    return (--after)->second;
 }
 
-Value ScriptedKernel::_DBGSETPROCEDURE(const Value&, const Value&, const Value&, const Value&) {
+Value ScriptedKernel::_DBGSETPROCEDURE(const Value&, const Value& procedure, const Value& frame,
+                                       const Value&) {
     calls.push_back("_DBGSETPROCEDURE");
+    if (callStack.empty()) return true;
+    // As the agent: the procedure must be the one of that frame of the call stack.
+    const std::string entry = valueToText(frame) + ":" + procedure.asString() + " ";
+    if (callStack.rfind(entry, 0) != 0 && callStack.find("\n" + entry) == std::string::npos)
+        return false;
+    context = Value::array({context.at(1), frame, procedure});
+    if (onSetProcedure) onSetProcedure(procedure.asString());
     return true;
 }
 

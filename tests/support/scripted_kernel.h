@@ -57,6 +57,13 @@ public:
     std::map<std::string, Value> procedures;        // file or module -> array of names
     std::map<std::string, Value> moduleOfFile;      // file -> module
     std::map<std::pair<std::string, std::string>, Value> firstLines;  // (file, proc) -> line
+    // The procedure holding a line, as _DBGGETPROCEDURELINE answers it: file -> first line
+    // -> kernel-form name (the last one starting at or before the line; 0 before the first).
+    std::map<std::string, std::map<long long, std::string>> procedureStarts;
+    // _DBGSETPROCEDURE(h, procedure, frame, ...) is taken when that frame of callStack (or
+    // any, while callStack is empty) runs the procedure; the context then names it, and
+    // onSetProcedure lets a scripted play show that frame's variables.
+    std::function<void(const std::string& procedure)> onSetProcedure;
     Value context = Value::array({1, 2, 3});        // _DBGGETCONTEXT's three values
     bool contextKnown = true;
 
@@ -98,6 +105,9 @@ public:
     std::vector<std::string> calls;
     int count(const std::string& function) const;
     bool hasFile(const Value& file) const;
+    // The program's file that the name names (in full, or its end from a folder separator
+    // on); "" when it has none.
+    Value knownFile(const Value& file) const;
 
     static std::string typed(const std::string& letter, const std::string& valueText);
     static std::string error(const std::string& description);
