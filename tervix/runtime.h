@@ -99,6 +99,9 @@ struct Frame {
     std::uint32_t resultSlot = 0;   // where the caller wants the answer (stack index)
     bool nativeBoundary = false;    // a native called into the VM here: return to it
     bool answerSelf = false;        // `new` running `init`: the call answers the object
+    // Which call of its thread this frame is (Thread::frameSerial when it was entered): the
+    // debugger tells a frame from a later one at the same depth by it.
+    std::uint32_t serial = 0;
 };
 
 struct PrivateVar {
@@ -120,6 +123,17 @@ public:
     // The variable's location, or nullptr when the handle is unknown. It must stay valid
     // during the evaluation; it may hold a reference (Type::Ref), which is followed.
     virtual Value* locate(std::uint32_t handle) = 0;
+    // A variable without a slot (a field of a work area's record), for a handle that locate()
+    // does not know: reads or assigns it and answers true, or answers false when the handle
+    // names no such variable. May raise an error in `th` (a field's type or width).
+    virtual bool read(Thread& th, std::uint32_t handle, Value& out) {
+        (void)th, (void)handle, (void)out;
+        return false;
+    }
+    virtual bool write(Thread& th, std::uint32_t handle, const Value& value) {
+        (void)th, (void)handle, (void)value;
+        return false;
+    }
 };
 
 inline constexpr std::uint32_t kMaxFrames = 20000;
@@ -148,6 +162,7 @@ struct Thread {
     std::vector<Handler> handlers;
     std::uint32_t nativeDepth = 0;
     std::uint32_t id = 1;
+    std::uint32_t frameSerial = 0;  // frames entered so far (Frame::serial)
     HandleResolver* resolver = nullptr;  // set during a debugger evaluation
     std::uint64_t budget = 0;  // instructions left (statements and block entries); 0 = no limit
     bool budgetOn = false;

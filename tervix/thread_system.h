@@ -24,6 +24,7 @@ struct ThreadRecord {
     std::uint32_t id = 0;
     Thread* thread = nullptr;
     bool ended = false;
+    long systemId = 0;  // the system's thread id, once the thread runs (the debugger shows it)
     std::thread os;
 };
 

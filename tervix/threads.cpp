@@ -104,8 +104,9 @@ void sleepUnlocked(Thread& th, double seconds) {
     };
     const auto duration = std::chrono::duration<double>(std::min(seconds, 1e6));
     if (seconds > 0 && debug::agentActive) {
-        // A debugger's stop request wakes a sleeping program: the agent's wait ends early
-        // then. It waits in slices so that the end of the program is seen too.
+        // A debugger's stop request, when no thread runs to take it, wakes one sleeping
+        // thread, whose Sleep ends early. It waits in slices so that the end of the program
+        // is seen too.
         using Clock = std::chrono::steady_clock;
         const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(duration);
         for (;;) {
@@ -116,9 +117,7 @@ void sleepUnlocked(Thread& th, double seconds) {
             const auto left = end - Clock::now();
             if (left <= Clock::duration::zero()) break;
             const auto slice = std::min<Clock::duration>(left, std::chrono::milliseconds(100));
-            const auto start = Clock::now();
-            debug::sleep(std::chrono::duration<double>(slice).count());
-            if (Clock::now() - start + std::chrono::milliseconds(1) < slice) break;  // a stop
+            if (debug::sleepUnlessStopped(std::chrono::duration<double>(slice).count())) break;
         }
     } else if (seconds > 0) {
         std::unique_lock<std::mutex> lock(ts.m);

@@ -80,6 +80,7 @@ TVX_ALWAYS_INLINE void enterFrame(Thread& th, Proto* p, Value* base, std::uint32
     f.privateBase = static_cast<std::uint32_t>(th.privates.size());
     f.argc = argc;
     f.resultSlot = resultSlot;
+    f.serial = ++th.frameSerial;
     if (block && th.rt.attention.load(std::memory_order_relaxed)) {
         // A block's entry is a safe point too (blocks have no statements of their own).
         th.sp = base + p->numSlots;
@@ -279,6 +280,17 @@ Value loop(Thread& th) {
                 Value* loc = th.resolver ? th.resolver->locate(h) : nullptr;
                 if (!loc) {
                     TVX_SAVE();
+                    // A variable without a slot (a field): the resolver reads or assigns it.
+                    if (th.resolver && opOf(w) == Op::LoadHandle) {
+                        Value v;
+                        if (th.resolver->read(th, h, v)) {
+                            *sp++ = v;
+                            break;
+                        }
+                    } else if (th.resolver && th.resolver->write(th, h, sp[-1])) {
+                        --sp;
+                        break;
+                    }
                     ErrorSpec e;
                     e.code = ErrorCode::UndefinedVariable;
                     e.description = "unknown handle";

@@ -8,10 +8,14 @@
 // - synchronize() on a thread not started, or on the thread that calls it, answers .F. at
 //   once (waiting could never end); synchronize(n) with n <= 0 only looks.
 // - Thread numbers are never reused: 1 is the main thread, then 2, 3, ... in start order.
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <system_error>
 
 #include "tervix/builtins/builtins.h"
+#include "tervix/debug/agent.h"
 #include "tervix/program.h"
 #include "tervix/thread_system.h"
 #include "tervix/vm.h"
@@ -69,8 +73,14 @@ bool claimEnd(ThreadSystem& ts, ThreadSystem::MainOrder order, int code) {
 
 // The operating-system thread of one Tervix thread. The callee (a block, or the function
 // name) and the arguments wait on the thread's own stack, so the collector sees them.
-void threadMain(Runtime* rt, Thread* th, Symbol* function, std::uint32_t argc) {
+void threadMain(Runtime* rt, Thread* th, Symbol* function, std::uint32_t argc,
+                ThreadRecord* record) {
     ThreadSystem& ts = *rt->threading;
+    {
+        // The record lives until this thread is joined.
+        const std::lock_guard<std::mutex> lock(ts.m);
+        record->systemId = static_cast<long>(::syscall(SYS_gettid));
+    }
     ts.acquire(*th);
     try {
         try {
@@ -103,7 +113,9 @@ void threadMain(Runtime* rt, Thread* th, Symbol* function, std::uint32_t argc) {
             reportFatal(std::string(e.what()) + " in thread " + std::to_string(th->id));
         }
     }
-    // Still holding the lock: the thread leaves the runtime's list, then gives the lock up.
+    // Still holding the lock: the thread leaves the debugger's view and the runtime's list,
+    // then gives the lock up.
+    if (debug::agentActive) debug::onThreadEnd(*th);
     std::unique_ptr<Thread> own;
     auto it = std::find_if(rt->threads.begin(), rt->threads.end(),
                            [th](const auto& p) { return p.get() == th; });
@@ -174,7 +186,7 @@ Value threadStart(NativeContext& c) {
     rt.threads.push_back(std::move(th));
     try {
         // It waits for the lock this thread holds.
-        record->os = std::thread(threadMain, &rt, raw, function, argc);
+        record->os = std::thread(threadMain, &rt, raw, function, argc, record.get());
     } catch (std::system_error&) {
         rt.threads.pop_back();
         threadError(c, ErrorCode::Limit, "cannot start a thread");
@@ -216,19 +228,41 @@ Value threadSynchronize(NativeContext& c) {
     // Only looks when it may not wait: a debugger's evaluation keeps the lock.
     if ((timed && !(seconds > 0)) || inDebuggerEvaluation(me)) return Value::logical(false);
     ts.release();
-    bool ended;
-    {
-        std::unique_lock<std::mutex> lock(ts.m);
-        const auto done = [&] {
-            const bool told =
-                &me == c.rt().main ? ts.mainOrder != ThreadSystem::MainOrder::None : ts.ending;
-            return told || hasEnded(ts, id);
-        };
-        if (timed)
-            ts.events.wait_for(lock, std::chrono::duration<double>(std::min(seconds, 1e6)), done);
-        else
-            ts.events.wait(lock, done);
-        ended = hasEnded(ts, id);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(timed ? std::min(seconds, 1e6) : 0));
+    bool ended = false;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(ts.m);
+            const auto done = [&] {
+                const bool told =
+                    &me == c.rt().main ? ts.mainOrder != ThreadSystem::MainOrder::None : ts.ending;
+                return told || hasEnded(ts, id);
+            };
+            if (debug::agentActive) {
+                // Under a debugger it looks now and then whether it is to take a stop request
+                // (when every thread waits, one must come to the debugger).
+                const auto slice = Clock::now() + std::chrono::milliseconds(50);
+                ts.events.wait_until(lock, timed ? std::min(slice, deadline) : slice, done);
+            } else if (timed) {
+                ts.events.wait_until(lock, deadline, done);
+            } else {
+                ts.events.wait(lock, done);
+            }
+            if (done() || (timed && Clock::now() >= deadline)) {
+                ended = hasEnded(ts, id);
+                break;
+            }
+        }
+        if (debug::claimStop()) {
+            // The stop stands at the synchronize line; the wait goes on afterwards.
+            ts.acquire(me);
+            ts.checkEnd(me);
+            debug::onSafePoint(me);
+            ts.release();
+        }
     }
     ts.acquire(me);
     ts.checkEnd(me);

@@ -3,6 +3,7 @@
 #include "tervix/debug/agent.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "tervix/debug/agent_state.h"
 #include "tervix/errors.h"
+#include "tervix/threads.h"
 
 namespace tvx::debug {
 
@@ -65,6 +67,7 @@ void Agent::settle() {
     const std::lock_guard<std::mutex> lock(sleepMutex);
     channel.idle();
     stopRequested = false;
+    stopClaimed = false;
 }
 
 bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& description) {
@@ -72,6 +75,7 @@ bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& de
     // comes after its answer, where it does nothing.
     settle();
     selectedFrame = 0;
+    stopped = &th;
     // What the program wrote so far is shown before it stops.
     rt.flushOut();
     std::fflush(stdout);
@@ -108,7 +112,11 @@ bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& de
         mode = function == "_DBGGO"         ? Mode::Go
                : function == "_DBGSTEPINTO" ? Mode::StepInto
                                             : Mode::StepOver;
-        stepDepth = started ? th.frames.size() : SIZE_MAX;
+        // A step continues the thread the reads answered for; any thread when that one is
+        // kept from running (it could never finish the step).
+        Thread& stepping = reported();
+        stepThreadId = stepping.disabled.load() ? 0 : stepping.id;
+        stepDepth = started && stepThreadId != 0 ? stepping.frames.size() : SIZE_MAX;
         started = true;
         if (wantsEveryStatement(*this)) rt.attention = true;
         return true;
@@ -125,6 +133,7 @@ bool startAgent(Runtime& rt) {
     if (*end != '\0' || fd < 0 || fd > 65535 || ::fcntl(static_cast<int>(fd), F_GETFD) < 0)
         return false;
     theAgent = new Agent(rt, static_cast<int>(fd));
+    theAgent->mainSystemId = static_cast<long>(::syscall(SYS_gettid));
     agentActive = true;
     theAgent->channel.send(Message::array({0, "HELLO", kProtocolVersion, rt.debugImage}));
     theAgent->channel.startReader();
@@ -152,7 +161,7 @@ int finishAgent(Runtime& rt, int exitCode) {
 
 void onSafePoint(Thread& th) {
     Agent* a = theAgent;
-    if (!a || &th != &a->main) return;
+    if (!a) return;
     if (a->evaluating) {
         // A stop ends a hanging evaluation with an error; breakpoints do not stop inside one.
         if (a->stopRequested.exchange(false)) {
@@ -170,24 +179,29 @@ void onSafePoint(Thread& th) {
     const ProtoKind kind = f.proto->kind;
     std::string reason;
     if (a->stopRequested) {
-        reason = "stop";
-    } else if (kind != ProtoKind::Expression && kind != ProtoKind::FileStatics) {
+        reason = "stop";  // whichever thread comes first
+    } else if (kind != ProtoKind::Expression && kind != ProtoKind::FileStatics && a->mayStop(th)) {
         const bool blockEntry = kind == ProtoKind::Block;
+        const bool stepping = a->stepThreadId == 0 || a->stepThreadId == th.id;
         const std::size_t depth = th.frames.size();
-        if (a->mode == Agent::Mode::StepInto ||
-            (a->mode == Agent::Mode::StepOver && depth <= a->stepDepth && !blockEntry))
+        if (stepping && (a->mode == Agent::Mode::StepInto ||
+                         (a->mode == Agent::Mode::StepOver && depth <= a->stepDepth && !blockEntry)))
             reason = "step";
         else if (!blockEntry && !a->breakpoints.empty() &&
                  a->breakpoints.count(breakpointKey(f.proto->fileIndex, f.line)))
             reason = "breakpoint";
     }
-    if (!reason.empty() && !a->serveStop(th, reason, "")) endWithoutDebugger();
+    if (!reason.empty()) {
+        if (!a->serveStop(th, reason, "")) endWithoutDebugger();
+        // Disabled while it stood: it waits here until it is enabled, the others run.
+        if (th.disabled.load()) threadSafePoint(th);
+    }
     if (wantsEveryStatement(*a)) th.rt.attention = true;
 }
 
 void onRaise(Thread& th, const Value& error) {
     Agent* a = theAgent;
-    if (!a || a->evaluating || &th != &a->main || !th.handlers.empty() || th.frames.empty()) return;
+    if (!a || a->evaluating || !th.handlers.empty() || th.frames.empty()) return;
     // Nothing catches it: the program stops at the failing line; going on ends it.
     Heap::Pin keep(th.rt.heap, error);
     std::string description;
@@ -209,6 +223,43 @@ void sleep(double seconds) {
     }
     std::unique_lock<std::mutex> lock(a->sleepMutex);
     a->sleepWake.wait_for(lock, duration, [a] { return a->stopRequested.load(); });
+}
+
+bool sleepUnlessStopped(double seconds) {
+    Agent* a = theAgent;
+    const auto duration = std::chrono::duration<double>(seconds);
+    if (!a) {
+        std::this_thread::sleep_for(duration);
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    for (;;) {
+        if (a->claimStop()) return true;
+        std::unique_lock<std::mutex> lock(a->sleepMutex);
+        // Woken by a stop request; then it is claimed above (or taken by a thread that runs).
+        const bool told = a->sleepWake.wait_until(lock, deadline, [a] {
+            return a->stopRequested.load() && !a->stopClaimed && !a->finished;
+        });
+        if (!told) return false;
+        lock.unlock();
+        if (a->claimStop()) return true;
+        // Another thread takes it: wait on, looking again now and then in case that thread
+        // gave the lock up before it came to a statement.
+        lock.lock();
+        a->sleepWake.wait_for(lock, std::chrono::milliseconds(20), [a] {
+            return !a->stopRequested.load() || a->finished;
+        });
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+}
+
+bool claimStop() {
+    Agent* a = theAgent;
+    return a && a->claimStop();
+}
+
+void onThreadEnd(Thread& th) {
+    if (Agent* a = theAgent) a->threadEnded(th);
 }
 
 }  // namespace tvx::debug

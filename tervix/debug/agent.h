@@ -23,7 +23,18 @@ void onSafePoint(Thread& th);
 // An error is being raised in `th`: when nothing will catch it, the program stops at the
 // failing line before the error ends it.
 void onRaise(Thread& th, const Value& error);
-// Sleep(seconds) of the program: a stop request ends the wait early.
+// Sleep(seconds) in a debugger's evaluation (the thread keeps the interpreter lock): a stop
+// request ends the wait early.
 void sleep(double seconds);
+// A wait of a program thread that gave the interpreter lock up (Sleep): waits up to `seconds`
+// and answers true when it ended early because this thread is to take a stop request (one
+// waiting thread, and only while no thread holds the lock).
+bool sleepUnlessStopped(double seconds);
+// A thread that waits without the interpreter lock and must not end its wait early
+// (synchronize) asks now and then: true when it is to take the pending stop; it then takes
+// the lock and calls onSafePoint.
+bool claimStop();
+// A thread of the program ends (the interpreter lock held).
+void onThreadEnd(Thread& th);
 
 }  // namespace tvx::debug

@@ -1,5 +1,13 @@
-// The agent's state and its two halves: run control (agent.cpp: the stop loop, steps,
-// breakpoints, the program's end) and the answers to reads (requests.cpp).
+// The agent's state and its parts: run control (agent.cpp: the stop loop, steps,
+// breakpoints, the program's end), the answers to reads (requests.cpp, variables.cpp) and the
+// program's threads as the debugger sees them (thread_view.cpp).
+//
+// Threads. A stop in any thread stops the whole program: the stopped thread holds the
+// interpreter lock while it serves the debugger, so no other thread runs Tervix code. Reads
+// answer for the "reported" thread: the one given the focus (_DBGSETTHREADFOCUS), else the
+// one that stopped. With a focus only that thread stops at breakpoints and steps; a stop
+// request or an unhandled error stops whichever thread comes first. A step continues the
+// reported thread (any thread when that one is disabled or ends before the step is over).
 #pragma once
 
 #include <atomic>
@@ -7,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <string>
 #include <unordered_set>
 
@@ -39,8 +48,8 @@ struct Agent {
     void settle();
 
     // Reads (requests.cpp).
-    std::vector<FrameInfo> frames() const;
-    std::size_t contextFrame() const;  // into Thread::frames; SIZE_MAX without frames
+    std::vector<FrameInfo> frames() const;  // of the reported thread
+    std::size_t contextFrame() const;       // into its Thread::frames; SIZE_MAX without frames
     Message localRecords(bool statics, Message& records);
     std::string recordList(int selector);
     Message varList(const Message& name, const Message& storage);
@@ -60,15 +69,38 @@ struct Agent {
     std::string readableName(const Proto* p) const;
     std::vector<const Proto*> proceduresOf(int fileIndex) const;
     Message context(std::size_t frameIndex) const;
+    bool isClassMethod(const Proto* p) const;
+
+    // Threads (thread_view.cpp).
+    // The thread the reads answer for: the focus thread, else the stopped one, else main.
+    Thread& reported() const;
+    Thread* threadById(std::uint32_t id) const;
+    // The kernel's number of a thread (its ThreadID while that fits four digits).
+    std::uint32_t threadHandle(const Thread& th);
+    Thread* threadOfHandle(const Message& handle);
+    Message threadRecords();
+    // _DBGDISABLETHREAD, _DBGENABLETHREAD, _DBGSETTHREADFOCUS, _DBGREMOVETHREADFOCUS: the
+    // result and the error number (0 none).
+    std::pair<bool, int> threadOperation(const std::string& function, const Message& handle);
+    // Whether a breakpoint or a step may stop `th` (the focus, when one is given).
+    bool mayStop(const Thread& th) const { return focusId == 0 || th.id == focusId; }
+    // A program thread ended (with the interpreter lock held).
+    void threadEnded(const Thread& th);
+    // A thread waiting without the interpreter lock asks whether it is to take the pending
+    // stop: true for one thread only, and only while no thread holds the lock (a thread that
+    // runs takes the stop at its next statement). Called without ThreadSystem::m held.
+    bool claimStop();
 
     Runtime& rt;
     Thread& main;
+    long mainSystemId = 0;  // the system's id of the main thread
     AgentChannel channel;
     HandleTable handles;
     std::atomic<bool> stopRequested{false};
-    std::mutex sleepMutex;  // also guards `finished`
+    std::mutex sleepMutex;  // also guards `finished` and `stopClaimed`
     std::condition_variable sleepWake;
     bool finished = false;  // the program ended: the reader thread leaves the runtime alone
+    bool stopClaimed = false;  // a waiting thread took the pending stop (cleared by settle)
 
     // Only the program's thread touches these.
     Mode mode = Mode::StepInto;
@@ -80,6 +112,13 @@ struct Agent {
     bool ended = false;
     bool evaluating = false;
     std::size_t selectedFrame = 0;  // 0 innermost, by _DBGSETPROCEDURE
+
+    // Threads: only the thread holding the interpreter lock touches these.
+    Thread* stopped = nullptr;       // the thread serving the stop
+    std::uint32_t focusId = 0;       // the thread given the focus (0: the focus follows stops)
+    std::uint32_t stepThreadId = 0;  // the thread a step continues (0: any thread)
+    // Kernel numbers of threads whose ThreadID does not fit four digits (by ThreadID).
+    std::map<std::uint32_t, std::uint32_t> bigThreadHandles;
 };
 
 Agent* activeAgent();

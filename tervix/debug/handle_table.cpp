@@ -10,15 +10,16 @@ HandleTable::Key HandleTable::keyOf(const HandleEntry& e) {
     switch (e.kind) {
         case HandleEntry::Kind::Local:
         case HandleEntry::Kind::Captured:
-            return {static_cast<int>(e.kind), e.frameIndex, e.proto, nullptr, e.slot, ""};
+            return {static_cast<int>(e.kind), e.threadId, e.serial, e.frameIndex, e.proto, nullptr,
+                    e.slot, ""};
         case HandleEntry::Kind::Member:
-            return {static_cast<int>(e.kind), 0, e.object, nullptr, e.slot, ""};
+            return {static_cast<int>(e.kind), 0, 0, 0, e.object, nullptr, e.slot, ""};
         case HandleEntry::Kind::ClassView:
-            return {static_cast<int>(e.kind), 0, e.object, e.cls, 0, ""};
+            return {static_cast<int>(e.kind), 0, 0, 0, e.object, e.cls, 0, ""};
         case HandleEntry::Kind::Field:
-            return {static_cast<int>(e.kind), 0, nullptr, nullptr, e.slot, e.field};
+            return {static_cast<int>(e.kind), 0, 0, 0, nullptr, nullptr, e.slot, e.field};
         default:
-            return {static_cast<int>(e.kind), 0, e.cell, nullptr, 0, ""};
+            return {static_cast<int>(e.kind), 0, 0, 0, e.cell, nullptr, 0, ""};
     }
 }
 
@@ -50,24 +51,35 @@ const HandleEntry* HandleTable::find(std::uint32_t handle) const {
     return it == entries_.end() ? nullptr : &it->second;
 }
 
-Value* HandleTable::locate(Thread& th, std::uint32_t handle) {
+Thread* HandleTable::threadOf(std::uint32_t id) const {
+    // Runtime::threads changes only under the interpreter lock, which the agent holds.
+    for (const auto& th : rt_.threads)
+        if (th->id == id) return th.get();
+    return nullptr;
+}
+
+Value* HandleTable::locate(std::uint32_t handle) {
     const HandleEntry* e = find(handle);
     if (!e) return nullptr;
     const auto follow = [](Value* v) { return v->isRef() ? &v->asCell()->value : v; };
     switch (e->kind) {
         case HandleEntry::Kind::Local:
         case HandleEntry::Kind::Captured: {
-            if (e->frameIndex >= th.frames.size()) return nullptr;
-            Frame& f = th.frames[e->frameIndex];
-            if (f.proto != e->proto) return nullptr;
+            Thread* th = threadOf(e->threadId);
+            if (!th || e->frameIndex >= th->frames.size()) return nullptr;
+            Frame& f = th->frames[e->frameIndex];
+            // The same call, not a later one at the same depth.
+            if (f.proto != e->proto || f.serial != e->serial) return nullptr;
             if (e->kind == HandleEntry::Kind::Local)
                 return e->slot < f.proto->numSlots ? follow(&f.base[e->slot]) : nullptr;
             if (!f.block || e->slot >= f.block->upvals.size()) return nullptr;
             return &f.block->upvals[e->slot]->value;
         }
         case HandleEntry::Kind::Private: {
-            const bool live = std::any_of(th.privates.begin(), th.privates.end(),
-                                          [&](const PrivateVar& p) { return p.cell == e->cell; });
+            const Thread* th = threadOf(e->threadId);
+            const bool live =
+                th && std::any_of(th->privates.begin(), th->privates.end(),
+                                  [&](const PrivateVar& p) { return p.cell == e->cell; });
             return live ? &e->cell->value : nullptr;
         }
         case HandleEntry::Kind::Cell:
@@ -77,7 +89,8 @@ Value* HandleTable::locate(Thread& th, std::uint32_t handle) {
             return e->slot < e->object->slots.size() ? &e->object->slots[e->slot] : nullptr;
         case HandleEntry::Kind::ClassView:
         case HandleEntry::Kind::Field:
-            // A field lives in its table's record, not in a slot: no assignment through it.
+            // A field lives in its table's record, not in a slot (the agent's resolver reads
+            // and assigns it through its area).
             return nullptr;
     }
     return nullptr;

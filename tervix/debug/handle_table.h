@@ -3,6 +3,11 @@
 // variable, a container) or an object seen as one of its classes (a super-class line of a
 // member text). Handles count up from 1 and are never given twice; the same slot keeps its
 // handle from stop to stop, so that a variable list's refresh finds its rows again.
+//
+// A local belongs to one call: its handle names the thread, the frame's depth, its routine
+// and the frame's serial number (Frame::serial). Once that call returned (or its thread
+// ended) the handle names nothing, even when a later call of the same routine stands at the
+// same depth: reads through it fail instead of showing another call's variable.
 #pragma once
 
 #include <cstdint>
@@ -18,20 +23,25 @@ namespace tvx::debug {
 struct HandleEntry {
     enum class Kind { Local, Captured, Cell, Private, Member, ClassView, Container, Field };
     Kind kind = Kind::Local;
+    std::uint32_t threadId = 0;  // Local, Captured, Private: the thread (ThreadID)
+    std::uint32_t serial = 0;    // Local, Captured: the frame's Frame::serial
     std::size_t frameIndex = 0;  // Local, Captured: into Thread::frames
     const Proto* proto = nullptr;
     std::uint32_t slot = 0;   // Local: slot; Captured: upvalue; Member: instance slot; Field: area
     CellObj* cell = nullptr;  // Cell, Private, Container
     InstanceObj* object = nullptr;  // Member, ClassView
     ClassInfo* cls = nullptr;       // ClassView
-    std::string field;              // Field: its name (fields have no slot: read-only here)
+    std::string field;              // Field: its name (fields live in records, not in slots)
 
-    static HandleEntry of(Kind kind, std::size_t frameIndex, const Proto* proto,
+    // A local or captured variable of frame `frameIndex` of `th`.
+    static HandleEntry of(Kind kind, const Thread& th, std::size_t frameIndex,
                           std::uint32_t slot) {
         HandleEntry e;
         e.kind = kind;
+        e.threadId = th.id;
         e.frameIndex = frameIndex;
-        e.proto = proto;
+        e.proto = th.frames[frameIndex].proto;
+        e.serial = th.frames[frameIndex].serial;
         e.slot = slot;
         return e;
     }
@@ -59,13 +69,16 @@ public:
     // The slot's handle, a new one the first time. Objects named by a handle are kept alive.
     std::uint32_t handleFor(const HandleEntry& entry);
     const HandleEntry* find(std::uint32_t handle) const;
-    // Where the variable lives now; nullptr when the handle is unknown or its frame is gone.
-    Value* locate(Thread& th, std::uint32_t handle);
+    // Where the variable lives now; nullptr when the handle is unknown, names no slot (a
+    // field, a class view), or its frame or thread is gone.
+    Value* locate(std::uint32_t handle);
     void release(std::uint32_t handle);
 
 private:
-    using Key = std::tuple<int, std::size_t, const void*, const void*, std::uint32_t, std::string>;
+    using Key = std::tuple<int, std::uint32_t, std::uint32_t, std::size_t, const void*,
+                           const void*, std::uint32_t, std::string>;
     static Key keyOf(const HandleEntry& e);
+    Thread* threadOf(std::uint32_t id) const;
     void keepAlive(const Value& v);
 
     Runtime& rt_;

@@ -1,8 +1,5 @@
 // The agent's answers to the debugger's requests at a stop (every kernel function but the
 // run commands): {sequence, result, by-reference arguments after the call [, error]}.
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -19,12 +16,6 @@ namespace {
 std::string upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string padded(long long n, std::size_t width) {
-    std::string s = std::to_string(n);
-    if (s.size() < width) s.append(width - s.size(), ' ');
     return s;
 }
 
@@ -48,7 +39,7 @@ Message reply(const Message& request, std::initializer_list<Message> rest) {
 
 }  // namespace
 
-std::vector<FrameInfo> Agent::frames() const { return walkFrames(main); }
+std::vector<FrameInfo> Agent::frames() const { return walkFrames(reported()); }
 
 std::size_t Agent::contextFrame() const {
     const std::vector<FrameInfo> visible = frames();
@@ -56,29 +47,48 @@ std::size_t Agent::contextFrame() const {
     return visible[std::min(selectedFrame, visible.size() - 1)].frameIndex;
 }
 
+bool Agent::isClassMethod(const Proto* p) const {
+    // The method's entry in the class that declares it says which kind it is (a block made
+    // in a method carries the method's names).
+    const Symbol* cs = rt.find(p->className);
+    Symbol* ms = rt.find(p->methodName);
+    const ClassInfo* c = cs ? cs->cls : nullptr;
+    const Member* m = c && ms ? c->find(ms) : nullptr;
+    return m && m->owner == c && m->kind == Member::ClassMethod;
+}
+
+// Methods: "@CLASS@I@METHOD" for an instance method, "@CLASS@C@METHOD" for a class method.
 std::string Agent::kernelName(const Proto* p) const {
     if (!p) return "";
     if (!p->className.empty() && !p->methodName.empty())
-        return "@" + p->className + "@I@" + p->methodName;
+        return "@" + p->className + (isClassMethod(p) ? "@C@" : "@I@") + p->methodName;
     return p->name;
 }
 
 std::string Agent::readableName(const Proto* p) const {
     if (!p) return "";
     if (!p->className.empty() && !p->methodName.empty())
-        return "(I)" + p->className + ":" + p->methodName;
+        return (isClassMethod(p) ? "(C)" : "(I)") + p->className + ":" + p->methodName;
     std::string name = p->name;
     for (const char* marker : {"@@INIT_", "@@EXIT_"})
         if (name.rfind(marker, 0) == 0) name.erase(0, 7);
     return name;
 }
 
+// The context of a variable read in frame `frameIndex` of the reported thread: {thread's
+// kernel number, frame index, procedure in kernel form, readable form, the call}: the last
+// ("thread id:frame serial") tells one call from a later one at the same depth.
 Message Agent::context(std::size_t frameIndex) const {
-    if (frameIndex >= main.frames.size()) return Message::array({1, -1, "", ""});
-    const Proto* p = main.frames[frameIndex].proto;
+    const Thread& th = reported();
+    const double thread = th.id;
+    if (frameIndex >= th.frames.size()) return Message::array({thread, -1, "", "", ""});
+    const Frame& f = th.frames[frameIndex];
+    const Proto* p = f.proto;
     const bool block = p->kind == ProtoKind::Block;
-    return Message::array({1, static_cast<double>(frameIndex), (block ? "(B)" : "") + kernelName(p),
-                           (block ? "(B)" : "") + readableName(p)});
+    return Message::array({thread, static_cast<double>(frameIndex),
+                           (block ? "(B)" : "") + kernelName(p),
+                           (block ? "(B)" : "") + readableName(p),
+                           std::to_string(th.id) + ":" + std::to_string(f.serial)});
 }
 
 void Agent::markBreakpointLine(std::size_t fileIndex, std::uint32_t line, bool on) {
@@ -161,8 +171,9 @@ std::vector<const Proto*> Agent::proceduresOf(int fileIndex) const {
 std::string Agent::callStackText() {
     std::string text;
     std::size_t n = 0;
+    const Thread& th = reported();
     for (const FrameInfo& f : frames()) {
-        const Proto* p = main.frames[f.frameIndex].proto;
+        const Proto* p = th.frames[f.frameIndex].proto;
         text += std::to_string(n++) + ":" + (f.isBlock ? "(B)" : "") + kernelName(p) + " " +
                 std::to_string(f.line) + "\n";
     }
@@ -257,7 +268,7 @@ Message Agent::answer(const Message& request) {
         // The frame by its number (0 innermost), else the innermost frame of the procedure.
         const std::string wanted = kernelForm(a2.asString());
         for (std::size_t i = 0; i < visible.size(); ++i) {
-            const std::string name = kernelName(main.frames[visible[i].frameIndex].proto);
+            const std::string name = kernelName(reported().frames[visible[i].frameIndex].proto);
             const bool byNumber = a3.isNumber() && a3.asInteger() == static_cast<long long>(i);
             if ((byNumber || !a3.isNumber()) && (name == wanted || wanted.empty())) {
                 selectedFrame = i;
@@ -269,7 +280,8 @@ Message Agent::answer(const Message& request) {
     if (f == "_DBGGETCONTEXT") {
         if (visible.empty()) return reply(request, {false});
         const Message ctx = context(contextFrame());
-        return reply(request, {true, 1, static_cast<double>(selectedFrame), ctx.at(3)});
+        return reply(request, {true, static_cast<double>(threadHandle(reported())),
+                               static_cast<double>(selectedFrame), ctx.at(3)});
     }
     if (f == "_DBGEXECUTEMACRO") {
         if (!a1.isString()) return reply(request, {"oError:description : no expression text"});
@@ -304,20 +316,13 @@ Message Agent::answer(const Message& request) {
     if (f == "_DBGGETELEMENTS") return reply(request, {elements(a2, a3, a4)});
     if (f == "_DBGREADCALLSTACK") return reply(request, {true, callStackText()});
     if (f == "_DBGGETINCALLSTACK") return reply(request, {false});
-    if (f == "_DBGGETALLTHREADS") {
-        // One thread, the main one: it stopped, it runs when the program runs, it has the focus.
-        static const long long tid = static_cast<long long>(::syscall(SYS_gettid)) % 10000;
-        return reply(request,
-                     {true, Message::array({"*" + padded(1, 2) + padded(1, 4) + padded(tid, 4)})});
-    }
-    if (f == "_DBGGETCURRENTTHREAD") return reply(request, {1});
-    if (f == "_DBGENABLETHREAD" || f == "_DBGSETTHREADFOCUS")
-        return a2.asInteger() == 1 ? reply(request, {true})
-                                   : reply(request, {false, kErrorInvalidHandle});
-    if (f == "_DBGDISABLETHREAD" || f == "_DBGREMOVETHREADFOCUS") {
-        // The only thread can be neither kept from running nor lose the focus.
-        return a2.asInteger() == 1 ? reply(request, {false})
-                                   : reply(request, {false, kErrorInvalidHandle});
+    if (f == "_DBGGETALLTHREADS") return reply(request, {true, threadRecords()});
+    if (f == "_DBGGETCURRENTTHREAD")
+        return reply(request, {static_cast<double>(threadHandle(stopped ? *stopped : main))});
+    if (f == "_DBGDISABLETHREAD" || f == "_DBGENABLETHREAD" || f == "_DBGSETTHREADFOCUS" ||
+        f == "_DBGREMOVETHREADFOCUS") {
+        const auto [done, error] = threadOperation(f, a2);
+        return error ? reply(request, {done, error}) : reply(request, {done});
     }
     return reply(request, {false});
 }

@@ -30,16 +30,6 @@ struct Variable {
     Value value;
 };
 
-class Resolver : public HandleResolver {
-public:
-    Resolver(HandleTable& t, Thread& th) : table_(t), th_(th) {}
-    Value* locate(std::uint32_t handle) override { return table_.locate(th_, handle); }
-
-private:
-    HandleTable& table_;
-    Thread& th_;
-};
-
 // Reads of fields may raise a table error: it is the read's failure, never a stop of the
 // program (the agent is serving a stop already).
 struct QuietErrors {
@@ -55,18 +45,50 @@ bool readField(Agent& a, std::uint32_t area, const std::string& name, Value& out
     const std::string alias = programEnvironment(a.rt).areas.alias(area);
     if (alias.empty()) return false;
     try {
-        out = loadField(a.main, a.rt.makeText(alias), name);
+        out = loadField(a.reported(), a.rt.makeText(alias), name);
         return true;
     } catch (RaisedError&) {
         return false;
     }
 }
 
+// Handle texts in an evaluation: slots by their location; a field (no slot) is read and
+// assigned through its area's alias, so "\$HANDLE...:=value" changes the record.
+class Resolver : public HandleResolver {
+public:
+    explicit Resolver(Agent& a) : a_(a) {}
+    Value* locate(std::uint32_t handle) override { return a_.handles.locate(handle); }
+    bool read(Thread& th, std::uint32_t handle, Value& out) override {
+        const HandleEntry* e = field(handle);
+        if (!e) return false;
+        out = loadField(th, aliasOf(th, *e), e->field);
+        return true;
+    }
+    bool write(Thread& th, std::uint32_t handle, const Value& value) override {
+        const HandleEntry* e = field(handle);
+        if (!e) return false;
+        storeField(th, aliasOf(th, *e), e->field, value);
+        return true;
+    }
+
+private:
+    const HandleEntry* field(std::uint32_t handle) const {
+        const HandleEntry* e = a_.handles.find(handle);
+        return e && e->kind == HandleEntry::Kind::Field ? e : nullptr;
+    }
+    // The area's alias now; a closed area raises the error of a missing alias.
+    Value aliasOf(Thread& th, const HandleEntry& e) const {
+        const std::string alias = programEnvironment(th.rt).areas.alias(e.slot);
+        return th.rt.makeText(alias.empty() ? "(area " + std::to_string(e.slot) + ")" : alias);
+    }
+    Agent& a_;
+};
+
 // The value a handle names now.
 bool readHandle(Agent& a, std::uint32_t handle, Value& out) {
     if (const HandleEntry* e = a.handles.find(handle); e && e->kind == HandleEntry::Kind::Field)
         return readField(a, e->slot, e->field, out);
-    const Value* at = a.handles.locate(a.main, handle);
+    const Value* at = a.handles.locate(handle);
     if (!at) return false;
     out = *at;
     return true;
@@ -81,14 +103,14 @@ std::string upper(std::string s) {
 // The variables of the context frame by storage class, each with its handle.
 std::vector<Variable> variablesOf(Agent& a, int storage) {
     std::vector<Variable> out;
-    Thread& th = a.main;
+    Thread& th = a.reported();
     const std::size_t fi = a.contextFrame();
     const auto add = [&](std::string name, int cls, const HandleEntry& e) {
         Variable v;
         v.name = std::move(name);
         v.storage = cls;
         v.handle = a.handles.handleFor(e);
-        if (const Value* at = a.handles.locate(th, v.handle)) v.value = *at;
+        if (const Value* at = a.handles.locate(v.handle)) v.value = *at;
         out.push_back(std::move(v));
     };
     if (fi < th.frames.size()) {
@@ -97,12 +119,11 @@ std::vector<Variable> variablesOf(Agent& a, int storage) {
         if (storage & kLocal) {
             for (std::uint32_t i = 0; i < p->numSlots && i < p->localNames.size(); ++i)
                 if (!p->localNames[i].empty())
-                    add(p->localNames[i], kLocal,
-                        HandleEntry::of(HandleEntry::Kind::Local, fi, p, i));
+                    add(p->localNames[i], kLocal, HandleEntry::of(HandleEntry::Kind::Local, th, fi, i));
             if (f.block)
                 for (std::uint32_t i = 0; i < p->upvals.size() && i < f.block->upvals.size(); ++i)
                     add(p->upvals[i].name, kLocal,
-                        HandleEntry::of(HandleEntry::Kind::Captured, fi, p, i));
+                        HandleEntry::of(HandleEntry::Kind::Captured, th, fi, i));
         }
         if (storage & (kFileStatic | kRoutineStatic)) {
             for (auto it = p->statics.rbegin(); it != p->statics.rend(); ++it) {
@@ -120,7 +141,9 @@ std::vector<Variable> variablesOf(Agent& a, int storage) {
         for (auto it = th.privates.rbegin(); it != th.privates.rend(); ++it) {
             if (std::find(seen.begin(), seen.end(), it->sym) != seen.end()) continue;
             seen.push_back(it->sym);
-            add(it->sym->name, kPrivate, HandleEntry::ofCell(HandleEntry::Kind::Private, it->cell));
+            HandleEntry e = HandleEntry::ofCell(HandleEntry::Kind::Private, it->cell);
+            e.threadId = th.id;
+            add(it->sym->name, kPrivate, e);
         }
     }
     if (storage & kPublic)
@@ -246,7 +269,10 @@ Message Agent::refresh(Message& records, const Message& refreshType) {
         // A list that follows the current procedure is rebuilt when the procedure changed.
         const Message now = context(contextFrame());
         const Message first = records.at(1).at(10);
-        const bool same = records.len() > 0 && first.at(2) == now.at(2) && first.at(3) == now.at(3);
+        // The same call of the same thread (a later call at the same depth is another).
+        const bool same = records.len() > 0 && first.at(1) == now.at(1) &&
+                          first.at(2) == now.at(2) && first.at(3) == now.at(3) &&
+                          first.at(5) == now.at(5);
         if (!same) {
             Message fresh = varList("*", static_cast<double>(storage));
             if (!fresh.isArray()) fresh = Message::array();
@@ -301,7 +327,7 @@ std::string Agent::memberText(const Message& objectHandle) {
     if (const HandleEntry* e = handles.find(h); e && e->kind == HandleEntry::Kind::ClassView) {
         object = e->object;
         cls = e->cls;
-    } else if (const Value* at = handles.locate(main, h); at && at->isObject()) {
+    } else if (const Value* at = handles.locate(h); at && at->isObject()) {
         object = at->asInstance();
         cls = at->aux > 0 && at->aux - 1 < rt.classes.size() ? rt.classes[at->aux - 1].get()
                                                              : object->cls;
@@ -356,14 +382,17 @@ Message Agent::elements(const Message& sysData, const Message& start, const Mess
 }
 
 std::string Agent::evaluate(const std::string& text) {
-    Resolver resolver(handles, main);
+    Resolver resolver(*this);
     EvaluationOptions options;
     options.resolver = &resolver;
     options.budget = kEvaluationBudget;
     evaluating = true;
+    // In the reported thread's frame, on its own stack (when it is not the stopped thread it
+    // waits at a safe point or in a wait, with its stack height saved).
+    Thread& th = reported();
     const std::size_t fi = contextFrame();
     Evaluation result =
-        evaluateInFrame(main, fi == SIZE_MAX ? main.frames.size() : fi, text, options);
+        evaluateInFrame(th, fi == SIZE_MAX ? th.frames.size() : fi, text, options);
     evaluating = false;
     stopRequested = false;
     if (result.ok) {

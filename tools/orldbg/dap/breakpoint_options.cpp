@@ -39,19 +39,32 @@ std::optional<HitRules> parseHitCondition(const std::string& text) {
                                       {"<", 4},  {"=", 1},  {"%", 5},  {"", 0}};
     for (const Form& form : kForms) {
         if (std::string_view(compact).substr(0, form.op.size()) != form.op) continue;
-        const std::optional<long> n = positiveNumber(std::string_view(compact).substr(form.op.size()));
+        const std::optional<long> n =
+            positiveNumber(std::string_view(compact).substr(form.op.size()));
         if (!n) return std::nullopt;
         HitRules rules;
         switch (form.kind) {
-            case 0: rules.firstHit = *n; break;
-            case 1: rules.firstHit = *n; rules.lastHit = *n; break;
-            case 2: rules.lastHit = *n; break;
-            case 3: rules.firstHit = *n + 1; break;
+            case 0:
+                rules.firstHit = *n;
+                break;
+            case 1:
+                rules.firstHit = *n;
+                rules.lastHit = *n;
+                break;
+            case 2:
+                rules.lastHit = *n;
+                break;
+            case 3:
+                rules.firstHit = *n + 1;
+                break;
             case 4:
                 if (*n < 2) return std::nullopt;  // no hit comes before the first
                 rules.lastHit = *n - 1;
                 break;
-            default: rules.firstHit = *n; rules.everyNth = *n; break;
+            default:
+                rules.firstHit = *n;
+                rules.everyNth = *n;
+                break;
         }
         return rules;
     }

@@ -24,10 +24,9 @@ void Server::setBreakpoints(const Json& request, const Json& arguments) {
     for (const long line : oldLines) session_->resetBreakpoint(file, line);
 
     Json answers = Json::array();
-    const Json wanted =
-        arguments.contains("breakpoints") && arguments["breakpoints"].is_array()
-            ? arguments["breakpoints"]
-            : Json::array();
+    const Json wanted = arguments.contains("breakpoints") && arguments["breakpoints"].is_array()
+                            ? arguments["breakpoints"]
+                            : Json::array();
     std::map<std::pair<std::string, long>, int> kept;
     for (const Json& breakpoint : wanted) {
         const long line = breakpoint.value("line", 0L);
@@ -40,8 +39,8 @@ void Server::setBreakpoints(const Json& request, const Json& arguments) {
         const std::string hitCondition = breakpoint.value("hitCondition", "");
         if (!hitCondition.empty()) rules = parseHitCondition(hitCondition);
         if (!rules) {
-            answer["message"] = "hit condition not understood: " + hitCondition +
-                                " (use N, >= N, == N or % N)";
+            answer["message"] =
+                "hit condition not understood: " + hitCondition + " (use N, >= N, == N or % N)";
             answers.push_back(answer);
             continue;
         }

@@ -73,8 +73,7 @@ FrameReader::Result FrameReader::next(std::string& body) {
         if (buffer_.size() - start_ > kMaxFrame) return Result::End;
         if (!fill(buffer_.size() - start_ + 1)) return Result::End;
     }
-    const long long length =
-        contentLength(std::string_view(buffer_).substr(start_, end - start_));
+    const long long length = contentLength(std::string_view(buffer_).substr(start_, end - start_));
     start_ = end + kHeaderEnd.size();
     if (length < 0) return Result::BadHeader;
     const auto size = static_cast<std::size_t>(length);

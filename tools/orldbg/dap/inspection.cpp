@@ -11,10 +11,10 @@ namespace {
 
 std::string typeName(const std::string& letter) {
     static const std::map<std::string, std::string> kNames = {
-        {"N", "Numeric"}, {"C", "Character"}, {"M", "Memo"},    {"D", "Date"},
-        {"T", "DateTime"}, {"L", "Logical"},  {"A", "Array"},   {"O", "Object"},
-        {"B", "Block"},   {"U", "NIL"},       {"H", "Hash"},    {"P", "Pointer"},
-        {"S", "Symbol"},  {"WA", "Work area"}};
+        {"N", "Numeric"},  {"C", "Character"}, {"M", "Memo"},  {"D", "Date"},
+        {"T", "DateTime"}, {"L", "Logical"},   {"A", "Array"}, {"O", "Object"},
+        {"B", "Block"},    {"U", "NIL"},       {"H", "Hash"},  {"P", "Pointer"},
+        {"S", "Symbol"},   {"WA", "Work area"}};
     const auto found = kNames.find(letter);
     return found == kNames.end() ? letter : found->second;
 }
@@ -101,10 +101,13 @@ void Server::stackTrace(const Json& request, const Json& arguments) {
     const long start = std::max(0L, arguments.value("startFrame", 0L));
     const long levels = arguments.value("levels", 0L);
     Json list = Json::array();
-    for (long i = start; i < static_cast<long>(all.size()) && (levels <= 0 || i < start + levels); ++i) {
+    for (long i = start; i < static_cast<long>(all.size()) && (levels <= 0 || i < start + levels);
+         ++i) {
         const Frame& frame = all[static_cast<std::size_t>(i)];
-        Json entry = {{"id", frame.level + 1}, {"name", frame.procedure},
-                      {"line", frame.line},    {"column", 1}};
+        Json entry = {{"id", frame.level + 1},
+                      {"name", frame.procedure},
+                      {"line", frame.line},
+                      {"column", 1}};
         if (!frame.file.empty())
             entry["source"] = {{"name", std::filesystem::path(frame.file).filename().string()},
                                {"path", frame.file}};
@@ -125,14 +128,13 @@ void Server::scopes(const Json& request, const Json& arguments) {
         const char* hint;
         bool expensive;
     };
-    static constexpr Named kScopes[] = {
-        {ScopeKind::Locals, "Locals", "locals", false},
-        {ScopeKind::Statics, "Statics", "", false},
-        {ScopeKind::Privates, "Privates", "", false},
-        {ScopeKind::Publics, "Publics", "globals", false},
-        {ScopeKind::Fields, "Fields", "", true},
-        {ScopeKind::WorkAreas, "Work areas", "", true},
-        {ScopeKind::Settings, "Settings", "", true}};
+    static constexpr Named kScopes[] = {{ScopeKind::Locals, "Locals", "locals", false},
+                                        {ScopeKind::Statics, "Statics", "", false},
+                                        {ScopeKind::Privates, "Privates", "", false},
+                                        {ScopeKind::Publics, "Publics", "globals", false},
+                                        {ScopeKind::Fields, "Fields", "", true},
+                                        {ScopeKind::WorkAreas, "Work areas", "", true},
+                                        {ScopeKind::Settings, "Settings", "", true}};
     Json list = Json::array();
     for (const Named& scope : kScopes) {
         Reference reference;
@@ -150,11 +152,16 @@ void Server::scopes(const Json& request, const Json& arguments) {
 
 std::vector<orl::VariablePtr> Server::scopeVariables(ScopeKind kind) {
     switch (kind) {
-        case ScopeKind::Locals: return session_->getLocalVariables();
-        case ScopeKind::Statics: return session_->getStaticVariables();
-        case ScopeKind::Privates: return session_->getPrivateVariables();
-        case ScopeKind::Publics: return session_->getPublicVariables();
-        case ScopeKind::Fields: return session_->getFieldVariables();
+        case ScopeKind::Locals:
+            return session_->getLocalVariables();
+        case ScopeKind::Statics:
+            return session_->getStaticVariables();
+        case ScopeKind::Privates:
+            return session_->getPrivateVariables();
+        case ScopeKind::Publics:
+            return session_->getPublicVariables();
+        case ScopeKind::Fields:
+            return session_->getFieldVariables();
         case ScopeKind::WorkAreas: {
             const auto areas = orl::DBGWORKAREALIST().New(session_);
             orl::Value changes = orl::Value::array();
@@ -180,14 +187,16 @@ std::vector<Server::Child> Server::childrenOf(const Reference& reference, long s
                 const auto area = std::dynamic_pointer_cast<orl::DBGWorkArea>(variable);
                 if (area) name = area->getAlias().asString();
             }
-            const bool plain = reference.scope != ScopeKind::WorkAreas &&
-                               reference.scope != ScopeKind::Settings;
+            const bool plain =
+                reference.scope != ScopeKind::WorkAreas && reference.scope != ScopeKind::Settings;
             children.push_back({variable, name, plain ? name : std::string(), nullptr});
         }
         if (start > 0 || count > 0) {
-            const auto from = std::min<std::size_t>(static_cast<std::size_t>(start), children.size());
-            const auto to = count > 0 ? std::min(children.size(), from + static_cast<std::size_t>(count))
-                                      : children.size();
+            const auto from =
+                std::min<std::size_t>(static_cast<std::size_t>(start), children.size());
+            const auto to = count > 0
+                                ? std::min(children.size(), from + static_cast<std::size_t>(count))
+                                : children.size();
             children = std::vector<Child>(children.begin() + static_cast<long>(from),
                                           children.begin() + static_cast<long>(to));
         }
@@ -206,9 +215,9 @@ std::vector<Server::Child> Server::childrenOf(const Reference& reference, long s
         long position = first;
         for (const auto& element : page->getVariables()) {
             const std::string index = "[" + std::to_string(position++) + "]";
-            children.push_back({element, index,
-                                reference.evaluateName.empty() ? "" : reference.evaluateName + index,
-                                nullptr});
+            children.push_back(
+                {element, index,
+                 reference.evaluateName.empty() ? "" : reference.evaluateName + index, nullptr});
         }
         return children;
     }
@@ -218,26 +227,53 @@ std::vector<Server::Child> Server::childrenOf(const Reference& reference, long s
     if (!object) return children;
     const std::optional<orl::VariableVector> members = object->getElements();
     if (!members) return children;
+    std::size_t own = members->size();
     std::vector<std::pair<std::string, orl::VariablePtr>> supers;
-    std::size_t inherited = 0;
-    const orl::Value className = object->getClassName();
-    const orl::Value bases = session_->getBaseClassNames(className);
-    for (std::size_t i = 1; i <= bases.len(); ++i) {
-        const orl::Value base = bases.at(i);
-        if (!base.isString() || base == className) continue;
-        const auto view = object->castToBaseClass(base);
-        if (!view) continue;
-        const std::optional<orl::VariableVector> theirs = view->getElements();
-        inherited += theirs ? theirs->size() : 0;
-        supers.emplace_back(base.asString(), view);
+    // The member text names the super classes by handle, each with its own members; an
+    // object reached through a path (an array's element) shows all its members in one list.
+    if (parent->getPath().isNil() && parent->getHandle().asNumber() > 0) {
+        const std::string text = kernel_->_DBGGETMEMBER(parent->getHandle(), 1).asString();
+        std::size_t lineStart = 0;
+        bool inSupers = false;
+        std::size_t ownLines = 0;
+        while (lineStart <= text.size()) {
+            std::size_t lineEnd = text.find('\n', lineStart);
+            if (lineEnd == std::string::npos) lineEnd = text.size();
+            const std::string line = text.substr(lineStart, lineEnd - lineStart);
+            lineStart = lineEnd + 1;
+            const std::size_t semicolon = line.find(';');
+            if (line.find("Super Classes") != std::string::npos) {
+                inSupers = true;
+            } else if (semicolon != std::string::npos && semicolon > 0) {
+                const std::string handleText = line.substr(0, semicolon);
+                const std::string rest = line.substr(semicolon + 1);
+                if (!inSupers) {
+                    if (rest.find(':') != std::string::npos) ++ownLines;
+                    continue;
+                }
+                orl::Value data = orl::Value::newArray(orl::SD_LENGTH);
+                data.set(orl::SD_NAME, rest);
+                data.set(orl::SD_VALUE_TEXT, rest);
+                data.set(orl::SD_TYPE, "O");
+                data.set(orl::SD_STORAGE_TYPE, orl::ST_MEMBER);
+                data.set(orl::SD_CHANGED, 0);
+                data.set(orl::SD_VALID, true);
+                data.set(orl::SD_HANDLE, orl::_DBGSTRHANDLETONUM(handleText));
+                data.set(orl::SD_HANDLE_TEXT, handleText);
+                supers.emplace_back(rest, orl::DBGVariable::createVar("O", session_, data));
+            }
+        }
+        if (ownLines <= own)
+            own = ownLines;
+        else
+            supers.clear();
     }
-    const std::size_t own = members->size() >= inherited ? members->size() - inherited : members->size();
     for (std::size_t i = 0; i < own; ++i) {
         const auto& member = (*members)[i];
         const std::string name = member->getName().asString();
-        children.push_back({member, name,
-                            reference.evaluateName.empty() ? "" : reference.evaluateName + ":" + name,
-                            nullptr});
+        children.push_back(
+            {member, name,
+             reference.evaluateName.empty() ? "" : reference.evaluateName + ":" + name, nullptr});
     }
     for (const auto& [name, view] : supers) children.push_back({nullptr, name, "", view});
     return children;
@@ -304,12 +340,16 @@ void Server::evaluate(const Json& request, const Json& arguments) {
         return fail(request, "orldbg commands (-exec) are not available in this build");
     if (!needsStoppedProgram(request)) return;
     if (expression.empty()) return fail(request, "nothing to evaluate");
-    if (arguments.contains("frameId") && !selectFrame(static_cast<int>(arguments["frameId"].get<long>()) - 1))
+    if (arguments.contains("frameId") &&
+        !selectFrame(static_cast<int>(arguments["frameId"].get<long>()) - 1))
         return fail(request, "no such frame");
     orl::Value error;
-    const orl::VariablePtr result = session_->executeMacro(expression, error);
-    if (!result) return fail(request, error.isString() && !error.asString().empty() ? error.asString()
-                                                                                   : "cannot evaluate " + expression);
+    orl::VariablePtr result = session_->executeMacro(expression, error);
+    if (!result)
+        return fail(request, error.isString() && !error.asString().empty()
+                                 ? error.asString()
+                                 : "cannot evaluate " + expression);
+    result = heldInContainer(result, expression);
     result->setName(expression);
     const Json entry = describe({result, expression, expression, nullptr}, wantsHex(arguments));
     Json body = {{"result", entry["value"]},
@@ -317,6 +357,28 @@ void Server::evaluate(const Json& request, const Json& arguments) {
                  {"variablesReference", entry["variablesReference"]}};
     if (entry.contains("indexedVariables")) body["indexedVariables"] = entry["indexedVariables"];
     respond(request, body);
+}
+
+orl::VariablePtr Server::heldInContainer(const orl::VariablePtr& result,
+                                         const std::string& expression) {
+    // An evaluation's array or object comes without a handle of its own, so its elements
+    // could not be read: the value is stored into a container of the debuggee, whose
+    // handle then reaches it, until the program runs again.
+    const std::string letter = result->getDataType().asString();
+    if ((letter != "A" && letter != "O") || result->getHandle().asNumber() > 0) return result;
+    const orl::Value container = kernel_->_DBGCONNEWNIL();
+    if (!container.isString() || container.asString().empty()) return result;
+    containers_.push_back(container.asString());
+    if (!session_->executeMacro(container.asString() + " := (" + expression + ")")) return result;
+    orl::Value data = orl::deepCopy(result->getSysData());
+    data.set(orl::SD_HANDLE, orl::_DBGSTRHANDLETONUM(container));
+    data.set(orl::SD_HANDLE_TEXT, container);
+    return orl::DBGVariable::createVar(letter, session_, data);
+}
+
+void Server::releaseContainers() {
+    for (const std::string& container : containers_) kernel_->_DBGCONRELEASE(container);
+    containers_.clear();
 }
 
 void Server::setVariable(const Json& request, const Json& arguments) {
@@ -330,8 +392,9 @@ void Server::setVariable(const Json& request, const Json& arguments) {
         if (!child.variable || child.name != name) continue;
         orl::Value error;
         if (!child.variable->modify(text, {}, error))
-            return fail(request, error.isString() && !error.asString().empty() ? error.asString()
-                                                                               : "cannot set " + name);
+            return fail(request, error.isString() && !error.asString().empty()
+                                     ? error.asString()
+                                     : "cannot set " + name);
         // Read back as the program now holds it.
         for (const Child& now : childrenOf(reference, 0, 0))
             if (now.variable && now.name == name) {

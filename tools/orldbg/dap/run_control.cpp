@@ -23,7 +23,8 @@ std::string stringArgument(const Json& arguments, const char* name) {
 void Server::launch(const Json& request, const Json& arguments) {
     if (phase_ != Phase::Initialized) return fail(request, "a program was already launched");
     std::string program = stringArgument(arguments, "program");
-    if (program.empty()) return fail(request, "launch needs a program (a .tvx file or an executable)");
+    if (program.empty())
+        return fail(request, "launch needs a program (a .tvx file or an executable)");
     std::error_code ec;
     program = fs::absolute(program, ec).string();
     const std::string cwd = stringArgument(arguments, "cwd");
@@ -38,7 +39,8 @@ void Server::launch(const Json& request, const Json& arguments) {
     orl::Value environment = orl::Value::array();
     if (arguments.contains("env") && arguments["env"].is_object())
         for (const auto& [name, value] : arguments["env"].items())
-            environment.append(name + "=" + (value.is_string() ? value.get<std::string>() : value.dump()));
+            environment.append(name + "=" +
+                               (value.is_string() ? value.get<std::string>() : value.dump()));
     stopOnEntry_ = arguments.value("stopOnEntry", false);
 
     std::string error;
@@ -53,8 +55,8 @@ void Server::launch(const Json& request, const Json& arguments) {
         orl::setDebugKernel(kernel_);
     }
     kernel_->setOutputCallback([this](int stream, std::string_view bytes) {
-        event("output", {{"category", stream == 2 ? "stderr" : "stdout"},
-                         {"output", std::string(bytes)}});
+        event("output",
+              {{"category", stream == 2 ? "stderr" : "stdout"}, {"output", std::string(bytes)}});
     });
     // The debuggee must not read the protocol stream: its standard input is empty.
     if (nullInput_ < 0) nullInput_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -85,7 +87,8 @@ void Server::run(const Json& request, RunKind kind) {
     if (running_) return fail(request, "the program is already running");
     if (!configured_) return fail(request, "configurationDone has not come yet");
     if (kind == RunKind::StepOut) return fail(request, "step out is not supported");
-    respond(request, kind == RunKind::Continue ? Json{{"allThreadsContinued", true}} : Json::object());
+    respond(request,
+            kind == RunKind::Continue ? Json{{"allThreadsContinued", true}} : Json::object());
     startWorker(kind);
 }
 
@@ -95,6 +98,7 @@ void Server::joinWorker() {
 
 void Server::startWorker(RunKind kind) {
     joinWorker();
+    releaseContainers();
     references_.clear();
     frames_.reset();
     selectedLevel_ = 0;
@@ -170,8 +174,9 @@ void Server::runUntilStop(RunKind kind) {
         body["text"] = description;
     }
     if (reason == "breakpoint") {
-        const auto id = breakpointIds_.find(
-            {session_->getCurrentFile().asString(), static_cast<long>(session_->getCurrentLine().asInteger())});
+        const auto id =
+            breakpointIds_.find({session_->getCurrentFile().asString(),
+                                 static_cast<long>(session_->getCurrentLine().asInteger())});
         if (id != breakpointIds_.end()) body["hitBreakpointIds"] = Json::array({id->second});
     }
     running_ = false;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace orldbg::dap {
@@ -35,10 +36,10 @@ void Server::fail(const Json& request, const std::string& message) {
     const Json seq = request.is_object() && request.contains("seq") && request["seq"].is_number()
                          ? request["seq"]
                          : Json(0);
-    const std::string command = request.is_object() && request.contains("command") &&
-                                        request["command"].is_string()
-                                    ? request["command"].get<std::string>()
-                                    : std::string();
+    const std::string command =
+        request.is_object() && request.contains("command") && request["command"].is_string()
+            ? request["command"].get<std::string>()
+            : std::string();
     out_.send({{"type", "response"},
                {"request_seq", seq},
                {"success", false},
@@ -53,9 +54,7 @@ void Server::event(const std::string& name, Json body) {
     out_.send(std::move(message));
 }
 
-void Server::badHeader() {
-    fail(Json::object(), "malformed message header: no Content-Length");
-}
+void Server::badHeader() { fail(Json::object(), "malformed message header: no Content-Length"); }
 
 bool Server::handle(const std::string& body) {
     Json request = Json::parse(body, nullptr, false);
@@ -67,16 +66,16 @@ bool Server::handle(const std::string& body) {
         !request.contains("command") || !request["command"].is_string() ||
         !request.contains("seq") || !request["seq"].is_number_integer()) {
         // Responses and events from the client need no answer; anything else is refused.
-        if (request.is_object() &&
-            (request.value("type", Json()) == "response" || request.value("type", Json()) == "event"))
+        if (request.is_object() && (request.value("type", Json()) == "response" ||
+                                    request.value("type", Json()) == "event"))
             return true;
         fail(request, "not a request: needs type \"request\", a seq number and a command");
         return true;
     }
     const std::string command = request["command"].get<std::string>();
-    const Json arguments =
-        request.contains("arguments") && request["arguments"].is_object() ? request["arguments"]
-                                                                          : Json::object();
+    const Json arguments = request.contains("arguments") && request["arguments"].is_object()
+                               ? request["arguments"]
+                               : Json::object();
     try {
         dispatch(command, request, arguments);
     } catch (const std::exception& error) {
@@ -87,6 +86,19 @@ bool Server::handle(const std::string& body) {
 }
 
 void Server::dispatch(const std::string& command, const Json& request, const Json& arguments) {
+    static const std::set<std::string> kKnown = {"initialize",     "launch",
+                                                 "attach",         "disconnect",
+                                                 "setBreakpoints", "setExceptionBreakpoints",
+                                                 "cancel",         "configurationDone",
+                                                 "threads",        "stackTrace",
+                                                 "scopes",         "variables",
+                                                 "evaluate",       "setVariable",
+                                                 "continue",       "next",
+                                                 "stepIn",         "stepOut",
+                                                 "pause",          "terminate",
+                                                 "loadedSources",  "source",
+                                                 "exceptionInfo"};
+    if (!kKnown.count(command)) return fail(request, "unknown command: " + command);
     if (command == "initialize") return initialize(request, arguments);
     if (phase_ == Phase::Fresh) return fail(request, "the first request must be initialize");
     if (command == "launch") return launch(request, arguments);
@@ -111,8 +123,7 @@ void Server::dispatch(const std::string& command, const Json& request, const Jso
     if (command == "terminate") return terminate(request);
     if (command == "loadedSources") return loadedSources(request);
     if (command == "source") return source(request, arguments);
-    if (command == "exceptionInfo") return exceptionInfo(request);
-    fail(request, "unknown command: " + command);
+    exceptionInfo(request);
 }
 
 void Server::initialize(const Json& request, const Json&) {

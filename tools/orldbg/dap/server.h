@@ -101,6 +101,8 @@ private:
     std::vector<Child> childrenOf(const Reference& reference, long start, long count);
     Json describe(const Child& child, bool hex);
     std::vector<orl::VariablePtr> scopeVariables(ScopeKind kind);
+    orl::VariablePtr heldInContainer(const orl::VariablePtr& result, const std::string& expression);
+    void releaseContainers();
 
     FrameWriter& out_;
     std::atomic<Phase> phase_{Phase::Fresh};
@@ -126,6 +128,7 @@ private:
     References references_;
     std::optional<std::vector<Frame>> frames_;
     int selectedLevel_ = 0;
+    std::vector<std::string> containers_;  // the debuggee's containers evaluations filled
 
     // Breakpoint ids by file and line, and the file log points write their messages to.
     std::map<std::pair<std::string, long>, int> breakpointIds_;

@@ -1,0 +1,158 @@
+// Pausing a running loop, a runtime error stopping with reason exception, terminate and
+// disconnect ending the debuggee, and a client that connects over --port.
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawn } = require('child_process');
+const { DebugClient } = require('@vscode/debugadapter-testsupport');
+const h = require('./helpers');
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (error) {
+    return false;
+  }
+}
+
+async function waitUntilGone(pid) {
+  for (let i = 0; i < 200 && alive(pid); i++) await new Promise((r) => setTimeout(r, 25));
+  return !alive(pid);
+}
+
+describe('control', function () {
+  let client;
+  let disconnected;
+  beforeEach(async function () {
+    client = await h.startClient();
+    disconnected = false;
+  });
+  afterEach(async function () {
+    // After a disconnect the server has ended: there is nobody left to ask.
+    if (disconnected) client.stopAdapter();
+    else await client.stop();
+  });
+
+  it('pauses a running loop, which goes on and ends after a change', async function () {
+    const output = h.collectOutput(client, 'stdout');
+    await h.launchToBreakpoint(client, 'endless', []);
+    await new Promise((r) => setTimeout(r, 300));
+    await assert.rejects(client.stackTraceRequest({ threadId: 1 }), /running/);
+    const [, stopped] = await Promise.all([client.pauseRequest({ threadId: 1 }), h.stoppedEvent(client)]);
+    assert.strictEqual(stopped.body.reason, 'pause');
+    const frame = await h.topFrame(client);
+    assert.ok([4, 5].includes(frame.line), `paused inside the loop, not at ${frame.line}`);
+    const turns = await client.evaluateRequest({ expression: 'nTurns', frameId: frame.id, context: 'watch' });
+    assert.ok(Number(turns.body.result) > 0);
+    await client.evaluateRequest({ expression: 'lGoOn := .F.', frameId: frame.id, context: 'repl' });
+    const ended = client.waitForEvent('exited');
+    await client.continueRequest({ threadId: 1 });
+    assert.strictEqual((await ended).body.exitCode, 0);
+    assert.match(output.text, /stopped after turns/);
+  });
+
+  it('stops at a runtime error with reason exception and its description', async function () {
+    const errors = h.collectOutput(client);
+    await h.launchToBreakpoint(client, 'failing', []);
+    const stopped = await h.stoppedEvent(client);
+    assert.strictEqual(stopped.body.reason, 'exception');
+    assert.match(stopped.body.text, /NMISSING/);
+    const frame = await h.topFrame(client);
+    assert.strictEqual(frame.line, 5);
+    const info = await client.exceptionInfoRequest({ threadId: 1 });
+    assert.match(info.body.description, /NMISSING/);
+    const ended = client.waitForEvent('exited');
+    await client.continueRequest({ threadId: 1 });
+    assert.notStrictEqual((await ended).body.exitCode, 0);
+    assert.doesNotMatch(errors.text, /after/);
+  });
+
+  it('runs past a runtime error when the filter is off', async function () {
+    const source = h.program('failing');
+    await client.initializeRequest();
+    const initialized = client.waitForEvent('initialized');
+    await client.launchRequest({ program: source });
+    await initialized;
+    await client.setExceptionBreakpointsRequest({ filters: [] });
+    let stops = 0;
+    client.on('stopped', () => { stops += 1; });
+    const ended = client.waitForEvent('exited');
+    await client.configurationDoneRequest();
+    assert.strictEqual((await ended).body.exitCode, 1);
+    assert.strictEqual(stops, 0);
+  });
+
+  for (const request of ['disconnect', 'terminate']) {
+    it(`${request} ends the running debuggee`, async function () {
+      const processEvent = client.waitForEvent('process');
+      await h.launchToBreakpoint(client, 'endless', []);
+      const pid = (await processEvent).body.systemProcessId;
+      assert.ok(pid > 0 && alive(pid));
+      if (request === 'terminate') {
+        const ended = client.waitForEvent('terminated');
+        await client.terminateRequest({});
+        await ended;
+      } else {
+        await client.disconnectRequest({});
+        disconnected = true;
+      }
+      assert.ok(await waitUntilGone(pid), 'the debuggee is gone');
+    });
+  }
+
+  it('stops at the entry when asked to', async function () {
+    await h.launchToBreakpoint(client, 'basics', [], { stopOnEntry: true });
+    const stopped = await h.stoppedEvent(client);
+    assert.strictEqual(stopped.body.reason, 'entry');
+    const [, stepped] = await Promise.all([client.nextRequest({ threadId: 1 }), h.stoppedEvent(client)]);
+    assert.strictEqual(stepped.body.reason, 'step');
+    assert.strictEqual((await h.topFrame(client)).line, 13);
+    const sources = await client.send('loadedSources', {});
+    assert.deepStrictEqual(sources.body.sources.map((s) => s.path), [h.program('basics')]);
+    const text = await client.send('source', { source: { path: h.program('basics') }, sourceReference: 0 });
+    assert.match(text.body.content, /FUNCTION Twice/);
+  });
+
+  it('passes arguments, environment and folder to the program', async function () {
+    const output = h.collectOutput(client, 'stdout');
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'orldbg-dap-test-'));
+    try {
+      const ended = client.waitForEvent('terminated');
+      await h.launchToBreakpoint(client, 'environment', [],
+        { args: ['one', 'two words'], env: { DAP_TEST_VALUE: 'forty-two' }, cwd: folder });
+      await ended;
+      assert.match(output.text, /args one two words/);
+      assert.match(output.text, /env forty-two/);
+      assert.ok(fs.existsSync(path.join(folder, 'cwd_marker.txt')), 'the program ran in the folder');
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('--port', function () {
+  it('serves one client on 127.0.0.1', async function () {
+    const port = 40000 + Math.floor(Math.random() * 20000);
+    const server = spawn(h.orldbg, ['--dap', '--port', String(port)], { stdio: ['ignore', 'ignore', 'pipe'] });
+    await new Promise((resolve, reject) => {
+      server.stderr.on('data', (data) => { if (/listening/.test(String(data))) resolve(); });
+      server.on('exit', () => reject(new Error('orldbg ended before listening')));
+    });
+    const client = new DebugClient(h.orldbg, '--dap', 'tervix');
+    await client.start(port);
+    try {
+      const ended = client.waitForEvent('exited');
+      await h.launchToBreakpoint(client, 'basics', []);
+      assert.strictEqual((await ended).body.exitCode, 3);
+      await client.disconnectRequest({});
+    } finally {
+      client.stopAdapter();
+    }
+    const status = await new Promise((resolve) => server.on('exit', (code) => resolve(code)));
+    assert.strictEqual(status, 0);
+  });
+});

@@ -1,0 +1,84 @@
+// Arrays paged through the library's exploded arrays, objects by member with the super
+// class as a group, evaluation, hex display, and setVariable reaching the program.
+'use strict';
+
+const assert = require('assert');
+const h = require('./helpers');
+
+describe('variables', function () {
+  let client;
+  let frame;
+  beforeEach(async function () {
+    client = await h.startClient();
+    await h.launchToBreakpoint(client, 'basics', [{ line: 21 }]);
+    await h.stoppedEvent(client);
+    frame = await h.topFrame(client);
+  });
+  afterEach(async function () { await client.stop(); });
+
+  it('pages a 10,000-element array', async function () {
+    const locals = await h.scopeVariables(client, frame.id, 'Locals');
+    assert.strictEqual(locals.aBig.indexedVariables, 10000);
+    const page = await client.variablesRequest({
+      variablesReference: locals.aBig.variablesReference, filter: 'indexed', start: 9950, count: 100,
+    });
+    const names = page.body.variables.map((v) => v.name);
+    assert.strictEqual(names.length, 50, 'the page ends with the array');
+    assert.strictEqual(names[0], '[9951]');
+    assert.strictEqual(page.body.variables[0].value, '19902');
+    assert.strictEqual(page.body.variables[49].name, '[10000]');
+    assert.strictEqual(page.body.variables[49].value, '20000');
+    assert.strictEqual(page.body.variables[49].evaluateName, 'aBig[10000]');
+    const first = await client.variablesRequest({
+      variablesReference: locals.aBig.variablesReference, start: 0, count: 2,
+    });
+    assert.deepStrictEqual(first.body.variables.map((v) => [v.name, v.value]), [['[1]', '2'], ['[2]', '4']]);
+  });
+
+  it('shows an object\'s members, its super class as a group of its own', async function () {
+    const locals = await h.scopeVariables(client, frame.id, 'Locals');
+    const members = await client.variablesRequest({ variablesReference: locals.oDog.variablesReference });
+    const byName = Object.fromEntries(members.body.variables.map((v) => [v.name, v]));
+    assert.deepStrictEqual(Object.keys(byName), ['cName', 'nAge', 'Animal']);
+    assert.strictEqual(byName.cName.value, 'Rex');
+    assert.strictEqual(byName.cName.evaluateName, 'oDog:cName');
+    assert.strictEqual(byName.nAge.value, '4');
+    assert.strictEqual(byName.Animal.presentationHint.kind, 'baseClass');
+    const inherited = await client.variablesRequest({ variablesReference: byName.Animal.variablesReference });
+    assert.deepStrictEqual(inherited.body.variables.map((v) => [v.name, v.value]), [['cSound', '...']]);
+  });
+
+  it('evaluates for watches, hovers and the console, with hex on request', async function () {
+    const watch = await client.evaluateRequest({ expression: 'nTotal * 2', frameId: frame.id, context: 'watch' });
+    assert.strictEqual(watch.body.result, '110');
+    const hover = await client.evaluateRequest({ expression: 'cLabel', frameId: frame.id, context: 'hover' });
+    assert.strictEqual(hover.body.result, 'sum');
+    const hex = await client.evaluateRequest({ expression: 'nTotal', frameId: frame.id, context: 'repl', format: { hex: true } });
+    assert.match(hex.body.result, /^0x0*37$/i);
+    const array = await client.evaluateRequest({ expression: 'aBig', frameId: frame.id, context: 'repl' });
+    assert.strictEqual(array.body.indexedVariables, 10000);
+    const elements = await client.variablesRequest({ variablesReference: array.body.variablesReference, start: 4, count: 2 });
+    assert.deepStrictEqual(elements.body.variables.map((v) => [v.name, v.value]), [['[5]', '10'], ['[6]', '12']]);
+    await assert.rejects(client.evaluateRequest({ expression: 'nNowhere + 1', frameId: frame.id, context: 'watch' }),
+      /NNOWHERE/);
+    await assert.rejects(client.evaluateRequest({ expression: '1 +', frameId: frame.id, context: 'watch' }),
+      /syntax/);
+  });
+
+  it('changes a variable and the program goes on with the new value', async function () {
+    const output = h.collectOutput(client, 'stdout');
+    const scopes = await client.scopesRequest({ frameId: frame.id });
+    const locals = scopes.body.scopes.find((s) => s.name === 'Locals');
+    const changed = await client.setVariableRequest({ variablesReference: locals.variablesReference, name: 'nTotal', value: '100' });
+    assert.strictEqual(changed.body.value, '100');
+    const element = await client.variablesRequest({ variablesReference: locals.variablesReference });
+    const aBig = element.body.variables.find((v) => v.name === 'aBig');
+    await client.setVariableRequest({ variablesReference: aBig.variablesReference, name: '[10000]', value: '7' });
+    await assert.rejects(client.setVariableRequest({ variablesReference: locals.variablesReference, name: 'nTotal', value: '1 +' }));
+    const ended = client.waitForEvent('terminated');
+    await client.continueRequest({ threadId: 1 });
+    await ended;
+    assert.match(output.text, /sum 100\n/);
+    assert.match(output.text, /twice 200 7 Rex/);
+  });
+});
