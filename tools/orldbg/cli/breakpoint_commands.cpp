@@ -178,7 +178,9 @@ bool disableCommand(DebuggerState& state, const CommandLine& command) {
 }
 
 bool conditionCommand(DebuggerState& state, const CommandLine& command) {
-    auto [breakpoint, condition] = numberAndRest(state, command.args, "condition n [expression]");
+    const auto parsed = numberAndRest(state, command.args, "condition n [expression]");
+    BreakpointNumber* breakpoint = parsed.first;
+    const std::string condition = parsed.second;
     const std::string text = condition.empty() ? orl::BP_DEFAULT_CONDITION : condition;
     changeRecord(state, *breakpoint,
                  [&](orl::Value& record) { record.set(orl::BP_CONDITION, text); });
@@ -189,7 +191,9 @@ bool conditionCommand(DebuggerState& state, const CommandLine& command) {
 }
 
 bool hitsCommand(DebuggerState& state, const CommandLine& command) {
-    auto [breakpoint, rest] = numberAndRest(state, command.args, "hits n first [last [every]]");
+    const auto parsed = numberAndRest(state, command.args, "hits n first [last [every]]");
+    BreakpointNumber* breakpoint = parsed.first;
+    const std::string rest = parsed.second;
     const std::vector<std::string> words = splitWords(rest);
     if (words.empty() || words.size() > 3)
         throw CommandError("Usage: hits n first [last [every]] (last -1: no limit)");
@@ -212,7 +216,9 @@ bool hitsCommand(DebuggerState& state, const CommandLine& command) {
 }
 
 bool logCommand(DebuggerState& state, const CommandLine& command) {
-    auto [breakpoint, rest] = numberAndRest(state, command.args, "log n template | log n -file path | log n off");
+    const auto parsed = numberAndRest(state, command.args, "log n template | log n -file path | log n off");
+    BreakpointNumber* breakpoint = parsed.first;
+    const std::string rest = parsed.second;
     const std::string number = std::to_string(breakpoint->number);
     if (rest.empty()) throw CommandError("Usage: log n template | log n -file path | log n off");
     if (rest == "off") {

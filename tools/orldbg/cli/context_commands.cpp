@@ -66,6 +66,16 @@ bool frameCommand(DebuggerState& state, const CommandLine& command) {
     return true;
 }
 
+bool moveFrame(DebuggerState& state, const CommandLine& command, int direction) {
+    const long steps = command.args.empty() ? 1 : requireNumber(command.args, "frames");
+    CommandLine target;
+    target.args = std::to_string(state.selectedFrame + direction * steps);
+    return frameCommand(state, target);
+}
+
+bool upCommand(DebuggerState& state, const CommandLine& command) { return moveFrame(state, command, 1); }
+bool downCommand(DebuggerState& state, const CommandLine& command) { return moveFrame(state, command, -1); }
+
 std::string number(double value) { return orl::numberToText(value); }
 
 bool threadsCommand(DebuggerState& state, const CommandLine&) {
@@ -186,6 +196,9 @@ void addContextCommands(std::vector<CommandInfo>& table) {
                      backtraceCommand});
     table.push_back({"frame", {"f"}, "frame [n]",
                      "Select frame n of the call stack for locals and expressions.", frameCommand});
+    table.push_back({"up", {}, "up [n]", "Select the frame of the caller (n frames up).", upCommand});
+    table.push_back({"down", {}, "down [n]", "Select the frame n frames down (toward frame 0).",
+                     downCommand});
     table.push_back({"threads", {}, "threads", "Show the program's threads.", threadsCommand});
     table.push_back({"thread", {}, "thread [n | disable n | enable n]",
                      "Give thread n the focus, or disable or enable it.", threadCommand});

@@ -1,5 +1,6 @@
 // Values: print (in a display style), set var, the variable windows (locals, statics,
 // privates, publics, fields), expand (one level of an array or object), display/undisplay.
+#include <cctype>
 #include <cstdio>
 
 #include "tools/orldbg/cli/commands.h"
@@ -47,12 +48,78 @@ orl::VariablePtr evaluate(DebuggerState& state, const std::string& expression) {
     return result;
 }
 
+// The variable of that name in one of the variable windows; null when none has it.
+orl::VariablePtr windowVariable(DebuggerState& state, const std::string& name) {
+    for (const auto& list : {state.session->getLocalVariables(), state.session->getStaticVariables(),
+                             state.session->getPrivateVariables(), state.session->getPublicVariables()})
+        for (const orl::VariablePtr& variable : list)
+            if (variable && upperCase(variable->getName().asString()) == upperCase(name)) return variable;
+    return nullptr;
+}
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// A path of a window variable: name, then [n] and :member steps, as in aLines[2][1] or
+// oCustomer:aOrders[1]. Variables reached this way keep their handles, so they open further
+// (an evaluated expression gives a value only). Null when the text is no such path.
+orl::VariablePtr pathVariable(DebuggerState& state, const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size() && isNameChar(text[at])) ++at;
+    if (at == 0 || std::isdigit(static_cast<unsigned char>(text[0]))) return nullptr;
+    orl::VariablePtr variable = windowVariable(state, text.substr(0, at));
+    while (variable && at < text.size()) {
+        const std::string letter = variable->getDataType().asString();
+        if (text[at] == '[') {
+            const std::size_t close = text.find(']', at);
+            if (close == std::string::npos || letter != "A") return nullptr;
+            const std::optional<long> index = parseNumber(trimmed(text.substr(at + 1, close - at - 1)));
+            auto* array = dynamic_cast<orl::DBGArrayVariable*>(variable.get());
+            if (!index || !array || *index < 1 || *index > array->getLength()) return nullptr;
+            const auto elements = arrayElements(*variable, *index, 1);
+            if (!elements || elements->size() != 1) return nullptr;
+            variable = elements->front();
+            at = close + 1;
+        } else if (text[at] == ':' && at + 1 < text.size() && text[at + 1] != ':') {
+            std::size_t end = at + 1;
+            while (end < text.size() && isNameChar(text[end])) ++end;
+            if (end == at + 1 || letter != "O" || (end < text.size() && text[end] == '(')) return nullptr;
+            const std::string member = upperCase(text.substr(at + 1, end - at - 1));
+            const auto members = readElements(*variable);
+            orl::VariablePtr found;
+            if (members)
+                for (const orl::VariablePtr& candidate : *members)
+                    if (candidate && upperCase(candidate->getName().asString()) == member) found = candidate;
+            variable = found;
+            at = end;
+        } else {
+            return nullptr;
+        }
+    }
+    return variable;
+}
+
+// The variable a path names, else the value of the expression.
+orl::VariablePtr variableNamed(DebuggerState& state, const std::string& text) {
+    state.requireStopped();
+    if (orl::VariablePtr variable = pathVariable(state, trimmed(text))) return variable;
+    return evaluate(state, text);
+}
+
 bool printCommand(DebuggerState& state, const CommandLine& command) {
     if (command.args.empty()) throw CommandError("Usage: print[/x|/b|/d|/l] expression");
     if (!command.modifier.empty()) styleName(command.modifier);  // a bad style before any work
-    const orl::VariablePtr value = evaluate(state, command.args);
+    const orl::VariablePtr value = variableNamed(state, command.args);
     applyStyle(*value, command.modifier);
-    state.line(command.args + " = " + formatValue(*value));
+    std::string text = formatValue(*value);
+    auto* array = dynamic_cast<orl::DBGArrayVariable*>(value.get());
+    if (array && array->getLength() < 0) {
+        // An evaluated array comes as a value without a handle: its length is asked apart.
+        orl::Value error;
+        const orl::VariablePtr length = state.session->executeMacro("Len(" + command.args + ")", error);
+        text = "an array of " + (length ? length->getValueStr().asString() : std::string("?")) +
+               " elements (expand a variable or a path like a[2] to open it)";
+    }
+    state.line(command.args + " = " + text);
     return true;
 }
 
@@ -120,16 +187,6 @@ bool fieldsCommand(DebuggerState& state, const CommandLine&) {
                          "No fields (no table open in the current work area).");
 }
 
-// The variable of that name in one of the variable windows, else the value of the expression.
-orl::VariablePtr variableNamed(DebuggerState& state, const std::string& name) {
-    state.requireStopped();
-    for (const auto& list : {state.session->getLocalVariables(), state.session->getStaticVariables(),
-                             state.session->getPrivateVariables(), state.session->getPublicVariables()})
-        for (const orl::VariablePtr& variable : list)
-            if (variable && upperCase(variable->getName().asString()) == upperCase(name)) return variable;
-    return evaluate(state, name);
-}
-
 bool expandCommand(DebuggerState& state, const CommandLine& command) {
     const std::vector<std::string> words = splitWords(command.args);
     if (words.empty() || words.size() > 3) throw CommandError("Usage: expand name [first [count]]");
@@ -148,27 +205,25 @@ bool expandCommand(DebuggerState& state, const CommandLine& command) {
         if (first > length)
             throw CommandError(words[0] + " has " + std::to_string(length) + " elements.");
         const long shown = std::min(count, length - first + 1);
-        const auto list = variable->explode(first, shown);
-        if (!list) throw CommandError("Cannot read the elements of " + words[0] + ".");
+        const std::optional<orl::VariableVector> elements = arrayElements(*variable, first, shown);
+        if (!elements) throw CommandError("Cannot read the elements of " + words[0] + ".");
         state.line(words[0] + ": array of " + std::to_string(length) + " elements, " +
                    std::to_string(first) + " to " + std::to_string(first + shown - 1) + ":");
-        for (std::size_t i = 1; i <= list->count(); ++i)
-            if (const orl::VariablePtr element = list->getVariable(i))
-                state.line("  [" + std::to_string(first + static_cast<long>(i) - 1) + "] = " +
-                           formatValue(*element));
+        long position = first;
+        for (const orl::VariablePtr& element : *elements)
+            state.line("  [" + std::to_string(position++) + "] = " + formatValue(*element));
         if (first + shown - 1 < length)
             state.line("(more: expand " + words[0] + " " + std::to_string(first + shown) + ")");
         return true;
     }
     if (letter == "O") {
-        const auto list = variable->explode();
-        if (!list) throw CommandError("Cannot read the members of " + words[0] + ".");
+        const auto members = readElements(*variable);
+        if (!members) throw CommandError("Cannot read the members of " + words[0] + ".");
         state.line(words[0] + ": " + formatShortValue(*variable) + ", " +
-                   std::to_string(list->count()) + (list->count() == 1 ? " member" : " members") +
+                   std::to_string(members->size()) + (members->size() == 1 ? " member" : " members") +
                    " (its own, then those of its super classes):");
-        for (std::size_t i = 1; i <= list->count(); ++i)
-            if (const orl::VariablePtr member = list->getVariable(i))
-                state.line("  " + formatNamed(*member));
+        for (const orl::VariablePtr& member : *members)
+            if (member) state.line("  " + formatNamed(*member));
         return true;
     }
     throw CommandError(words[0] + " is neither an array nor an object: " + formatValue(*variable));

@@ -266,7 +266,7 @@ void DebuggerState::reportStop(const orl::StopReason& reason, int breakpointNumb
             break;
         case Kind::Step: why = "Step"; break;
         case Kind::StopRequest: why = "Stopped by request"; break;
-        case Kind::RuntimeError: why = "Runtime error: " + reason.description; break;
+        case Kind::RuntimeError: why = "Runtime error (" + reason.description + ")"; break;
         case Kind::Entry: why = "Before the first line"; break;
         default: why = "Stopped"; break;
     }

@@ -138,7 +138,9 @@ bool stepLine(DebuggerState& state, const CommandLine& command) {
 bool untilLine(DebuggerState& state, const CommandLine& command) {
     state.requireStopped();
     if (command.args.empty()) return nextLine(state, command);
-    const auto [file, line] = parseLocation(state, command.args);
+    const auto location = parseLocation(state, command.args);
+    const std::string file = location.first;
+    const long line = location.second;
     orl::Value lines;
     state.session->getLineInfoOfFile(file, lines);
     bool hasCode = false;

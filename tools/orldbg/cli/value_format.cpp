@@ -39,6 +39,33 @@ std::string memberText(const orl::VariableVector& members) {
 
 }  // namespace
 
+void adoptApplication(const orl::DBGVariable& parent, std::optional<orl::VariableVector>& children) {
+    // The variables of the variable windows carry the program's handle but no owner, and
+    // their elements and members take the owner only: without the handle a nested array or
+    // object could not be read further. They get the parent's.
+    if (!children) return;
+    for (const orl::VariablePtr& child : *children)
+        if (child && child->getAppHandle().asNumber() == 0) child->setAppHandle(parent.getAppHandle());
+}
+
+std::optional<orl::VariableVector> readElements(orl::DBGVariable& variable) {
+    std::optional<orl::VariableVector> children = variable.getElements();
+    adoptApplication(variable, children);
+    return children;
+}
+
+std::optional<orl::VariableVector> arrayElements(orl::DBGVariable& array, long first, long count) {
+    // The variable's own range is set for the read and put back.
+    const auto& representation = array.getRepresentation();
+    const long oldStart = representation->startPos;
+    const long oldLength = representation->len;
+    array.setRange(first, count);
+    std::optional<orl::VariableVector> elements = readElements(array);
+    representation->startPos = oldStart;
+    representation->len = oldLength;
+    return elements;
+}
+
 std::string formatShortValue(const orl::DBGVariable& variable) {
     const orl::Value text = variable.getValueStr();
     if (!variable.getValid() || !text.isString()) return "(not available)";
@@ -55,17 +82,13 @@ std::string formatValue(orl::DBGVariable& variable) {
         if (!array) return formatShortValue(variable);
         const long length = array->getLength();
         if (length < 0) return formatShortValue(variable);
-        // A copy of the variable fetches the first elements, so the variable's own range stays.
-        const auto copy = std::dynamic_pointer_cast<orl::DBGVariable>(variable.deepCopy());
-        if (!copy) return formatShortValue(variable);
-        copy->setRange(1, std::min(length, kInlineElements));
         const std::optional<orl::VariableVector> elements =
-            length == 0 ? orl::VariableVector{} : copy->getElements();
+            length == 0 ? orl::VariableVector{} : arrayElements(*array, 1, std::min(length, kInlineElements));
         return "{" + elementsText(elements.value_or(orl::VariableVector{}), length) + "}";
     }
     if (letter == "O") {
         const std::string head = formatShortValue(variable);
-        const std::optional<orl::VariableVector> members = variable.getElements();
+        const std::optional<orl::VariableVector> members = readElements(variable);
         if (!members || members->empty()) return head;
         return head + " {" + memberText(*members) + "}";
     }

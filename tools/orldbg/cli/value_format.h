@@ -2,6 +2,7 @@
 // shows one level of its elements or members, nested ones by their short text.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "orldapi/orldapi.h"
@@ -16,6 +17,10 @@ inline constexpr long kInlineElements = 10;
 std::string formatValue(orl::DBGVariable& variable);
 // The value without opening arrays or objects.
 std::string formatShortValue(const orl::DBGVariable& variable);
+// The elements or members of an array or object variable, each able to be read further.
+std::optional<orl::VariableVector> readElements(orl::DBGVariable& variable);
+// Elements first..first+count-1 of an array variable (nested ones too).
+std::optional<orl::VariableVector> arrayElements(orl::DBGVariable& array, long first, long count);
 // "name = value".
 std::string formatNamed(orl::DBGVariable& variable);
 // One source line as `list` and the stop report write it; "=>" marks the current line.
