@@ -62,17 +62,21 @@ Received Channel::receive(std::optional<std::chrono::milliseconds> timeout) {
             failed_ = true;
             return {ReceiveStatus::Broken, {}};
         }
-        // Checked before every read, so that a peer writing without end cannot hold a
-        // limited wait past its deadline.
-        if (deadline && Clock::now() >= *deadline) return {ReceiveStatus::Timeout, {}};
-        pollfd entry{socket_.get(), POLLIN, 0};
-        const int ready = ::poll(&entry, 1, pollTimeout(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) {
-            failed_ = true;
-            return {ReceiveStatus::Broken, {}};
+        if (deadline) {
+            // Checked before every read, so that a peer writing without end cannot hold a
+            // limited wait past its deadline.
+            if (Clock::now() >= *deadline) return {ReceiveStatus::Timeout, {}};
+            pollfd entry{socket_.get(), POLLIN, 0};
+            const int ready = ::poll(&entry, 1, pollTimeout(deadline));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) {
+                failed_ = true;
+                return {ReceiveStatus::Broken, {}};
+            }
+            if (ready == 0) continue;
         }
-        if (ready == 0) continue;
+        // Without a deadline the read itself waits (the socket blocks): one system call per
+        // answer instead of a poll and a read. A shutdown from another thread ends the wait.
         const ssize_t n = ::recv(socket_.get(), buffer, sizeof buffer, 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // A peer that ended with our request unread resets the connection: that is its close.
