@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the library and runs the whole test suite in every configuration:
 # g++ (normal), clang (normal) and g++ with AddressSanitizer + UndefinedBehaviorSanitizer.
+# After the g++ build, the Debug Adapter tests (mocha, tests/dap) drive its orldbg --dap.
 # Then the Tervix runtime's thread tests (unit tests and golden thread programs) under
 # ThreadSanitizer, building only `tervix` and `tervix_tests` in the tsan preset.
 # Then builds the library alone (release preset), installs it and builds a consumer against the
@@ -16,6 +17,11 @@ for preset in default clang sanitize; do
     cmake --build --preset "${preset}" -j "${jobs}"
     echo "=== ${preset}: tests"
     ctest --preset "${preset}" -j "${jobs}" --timeout 300
+    if [ "${preset}" = default ]; then
+        echo "=== default: orldbg --dap driven by a Debug Adapter Protocol client (tests/dap)"
+        (cd tests/dap && npm ci --no-audit --no-fund --loglevel=error &&
+            ORLDBG="${PWD}/../../build/default/tools/orldbg/orldbg" npx --no-install mocha)
+    fi
 done
 echo "=== tsan: the Tervix thread tests under ThreadSanitizer"
 cmake --preset tsan >/dev/null
