@@ -31,11 +31,26 @@ std::optional<std::string> assignThroughHandle(ScriptedKernel& kernel,
                                                const std::string& expression) {
     const std::string marker = "\\$HANDLE";
     const auto assign = expression.find(":=");
-    if (expression.rfind(marker, 0) != 0 || assign != 16) return std::nullopt;
+    if (expression.rfind(marker, 0) != 0 || assign == std::string::npos || assign < 16)
+        return std::nullopt;
     const Value handle = _DBGSTRHANDLETONUM(expression.substr(0, 16));
+    // A path of positions after the handle: "[12]".
+    Value path;
+    const std::string positions = expression.substr(16, assign - 16);
+    if (!positions.empty()) {
+        path = Value::array();
+        for (std::size_t at = 0; at < positions.size();) {
+            const auto close = positions.find(']', at);
+            if (positions[at] != '[' || close == std::string::npos) return std::nullopt;
+            path.append(textToValue(positions.substr(at + 1, close - at - 1), "N"));
+            at = close + 1;
+        }
+    }
     const std::string text = expression.substr(assign + 2);
     const std::string letter = textToValue(text, "N").isNumber() ? "N" : "C";
-    kernel.slotValues[ScriptedKernel::slotKey(handle)] = {text, letter};
+    kernel.slotValues[ScriptedKernel::slotKey(handle, path)] = {text, letter};
+    if (expression.rfind("\\$HANDLE00000005[12]", 0) == 0 && kernel.currentLine == Value(43))
+        kernel.macroAnswers["aPage[12]"] = ScriptedKernel::typed(letter, text);
     return ScriptedKernel::typed(letter, text);
 }
 
@@ -79,9 +94,13 @@ void program(ScriptedKernel& kernel, const std::string& file) {
     };
 }
 
-void inShowCustomer(ScriptedKernel& kernel, const std::string& file, int line, int nCount) {
+void inShowCustomer(ScriptedKernel& kernel, const std::string& file, int line, int nCount,
+                    int firstHandle) {
     const std::string count = std::to_string(nCount);
     const std::string twice = std::to_string(2 * nCount);
+    const auto handle = [firstHandle](int offset) {
+        return HANDLETOSTR(static_cast<double>(firstHandle + offset));
+    };
     kernel.positionKnown = true;
     kernel.contextKnown = true;
     kernel.currentFile = file;
@@ -92,16 +111,20 @@ void inShowCustomer(ScriptedKernel& kernel, const std::string& file, int line, i
         if (procedure == "MAIN") kernel.macroAnswers = {{"Len(aPage)", "N: 25"}};
     };
     kernel.callStack = callStack(line);
-    kernel.locals = Value::array({"\\$HANDLE00000001 L1 oCust O: CUSTOMER",
-                                  "\\$HANDLE00000002 L2 nCount N: " + count,
-                                  "\\$HANDLE00000003 L3 cName C: Miller"});
-    kernel.varLists["*"] = Value::array({local("oCust", "CUSTOMER", "O", 1, "SHOWCUSTOMER"),
-                                         local("nCount", count, "N", 2, "SHOWCUSTOMER"),
-                                         local("cName", "Miller", "C", 3, "SHOWCUSTOMER")});
-    kernel.slotValues[ScriptedKernel::slotKey(2)] = {count, "N"};
-    kernel.members["1#1"] = "\\$HANDLE00000004;nId N: 7\nSuper Classes:\n\\$HANDLE00000005;PERSON";
-    kernel.members["\\$HANDLE00000005#2"] =
-        "\\$HANDLE00000006;cName C: Miller\n\\$HANDLE00000007;dBorn D: 19841224";
+    kernel.locals = Value::array({handle(0) + " L1 oCust O: CUSTOMER",
+                                  handle(1) + " L2 nCount N: " + count,
+                                  handle(2) + " L3 cName C: Miller"});
+    kernel.varLists["*"] = Value::array(
+        {local("oCust", "CUSTOMER", "O", firstHandle, "SHOWCUSTOMER"),
+         local("nCount", count, "N", firstHandle + 1, "SHOWCUSTOMER"),
+         local("cName", "Miller", "C", firstHandle + 2, "SHOWCUSTOMER")});
+    kernel.slotValues[ScriptedKernel::slotKey(firstHandle)] = {"CUSTOMER", "O"};
+    kernel.slotValues[ScriptedKernel::slotKey(firstHandle + 1)] = {count, "N"};
+    kernel.slotValues[ScriptedKernel::slotKey(firstHandle + 2)] = {"Miller", "C"};
+    kernel.members[std::to_string(firstHandle) + "#1"] =
+        handle(3) + ";nId N: 7\nSuper Classes:\n" + handle(4) + ";PERSON";
+    kernel.members[handle(4) + "#2"] =
+        handle(5) + ";cName C: Miller\n" + handle(6) + ";dBorn D: 19841224";
     kernel.macroAnswers = {
         {"nCount > 40", ScriptedKernel::typed("L", nCount > 40 ? ".T." : ".F.")},
         {kMessage, "C: SHOWCUSTOMER(), LINE: " + std::to_string(line)},
@@ -109,6 +132,110 @@ void inShowCustomer(ScriptedKernel& kernel, const std::string& file, int line, i
         {"nCount * 2", "N: " + twice},
         {"Twice(nCount)", "N: " + twice},
     };
+}
+
+void inMainBeforeTheCall(ScriptedKernel& kernel, const std::string& file) {
+    kernel.positionKnown = true;
+    kernel.contextKnown = true;
+    kernel.currentFile = file;
+    kernel.currentLine = 43;
+    kernel.context = Value::array({1, 0, "MAIN"});
+    kernel.callStack = "0:MAIN 43\n";
+    std::string page = "{";
+    for (int i = 1; i <= 25; ++i) page += (i > 1 ? ", " : "") + std::to_string(i * 10);
+    page += "}";
+    kernel.locals = Value::array({
+        "\\$HANDLE00000001 L1 nCount N: 42",
+        "\\$HANDLE00000002 L2 dBorn D: 19841224",
+        "\\$HANDLE00000003 L3 aItems A: {1, \"two\", .T.}",
+        "\\$HANDLE00000004 L4 oCust O: CUSTOMER",
+        "\\$HANDLE00000005 L5 aPage A: " + page,
+        "\\$HANDLE00000006 L6 i N: 26",
+        "\\$HANDLE00000007 L7 lActive L: .T.",
+        "\\$HANDLE00000008 L8 bTwice B: {|n| n * 2}",
+        "\\$HANDLE00000009 L9 xNothing U: NIL",
+    });
+    const struct {
+        const char* name;
+        std::string valueText;
+        const char* letter;
+    } variables[] = {{"nCount", "42", "N"},       {"dBorn", "19841224", "D"},
+                     {"aItems", "{1, \"two\", .T.}", "A"}, {"oCust", "CUSTOMER", "O"},
+                     {"aPage", page, "A"},         {"i", "26", "N"},
+                     {"lActive", ".T.", "L"},      {"bTwice", "{|n| n * 2}", "B"},
+                     {"xNothing", "NIL", "U"}};
+    kernel.varLists["*"] = Value::array();
+    for (std::size_t i = 0; i < std::size(variables); ++i)
+        kernel.varLists["*"].append(local(variables[i].name, variables[i].valueText,
+                                          variables[i].letter, static_cast<long>(i) + 1, "MAIN"));
+    // The elements of aItems (handle 3) and aPage (handle 5), clipped to the array.
+    kernel.elementsHandler = [](const Value& sysData, const Value& start, const Value& count) {
+        Value all = Value::array();
+        const Value handle = sysData.at(SD_HANDLE);
+        if (handle == Value(3)) {
+            all = Value::array({Value::array({"[1]", "1", "N"}), Value::array({"[2]", "two", "C"}),
+                                Value::array({"[3]", ".T.", "L"})});
+        } else if (handle == Value(5)) {
+            for (int i = 1; i <= 25; ++i)
+                all.append(Value::array({"[" + std::to_string(i) + "]", std::to_string(i * 10), "N"}));
+        }
+        Value range = Value::array();
+        for (long long i = start.asInteger(); i < start.asInteger() + count.asInteger(); ++i) {
+            if (i < 1 || i > static_cast<long long>(all.len())) break;
+            Value record = sysRecord(all.at(i).at(1).asString(), all.at(i).at(2).asString(),
+                                     all.at(i).at(3).asString(), ST_LOCAL,
+                                     static_cast<long>(handle.asInteger()));
+            range.append(record);
+        }
+        return range;
+    };
+    kernel.statics = Value::array({"\\$HANDLE0000000A S1 s_nShown N: 0"});
+    kernel.privatePublicTexts = {{2, "\\$HANDLE0000000B P1 p_nLevel N: 1 "},
+                                 {1, "\\$HANDLE0000000C G1 g_cTitle C: Customers "}};
+    kernel.members["4#1"] =
+        "\\$HANDLE0000000A;nId N: 7\nSuper Classes:\n\\$HANDLE0000000B;PERSON";
+    kernel.members["\\$HANDLE0000000B#2"] =
+        "\\$HANDLE0000000C;cName C: Miller\n\\$HANDLE0000000D;dBorn D: 19841224";
+    kernel.macroAnswers = {
+        {"Len(\\$HANDLE00000003)", "N: 3"},
+        {"Len(\\$HANDLE00000005)", "N: 25"},
+        {"nCount + 1", "N: 43"},
+        {"aItems[2]", "C: two"},
+        {"aPage[12]", "N: 120"},
+        {"\"Miller\"", "C: Miller"},
+        {"oCust:describe()", "C: Miller 19841224"},
+        {"\\$HANDLE00000004:describe()", "C: Miller 19841224"},
+        {"\\$HANDLE00000004:debugPrint()", "C: Customer(Miller, 7)"},
+        {"\\$HANDLE00000004:Person", "O: PERSON"},
+        {"cMissing", ScriptedKernel::error("variable does not exist: CMISSING")},
+        {"1 +", ScriptedKernel::error("syntax error")},
+        {"nCount + \"x\"", ScriptedKernel::error("argument error: +")},
+        {"oCust:nosuch()", ScriptedKernel::error("no exported method: NOSUCH")},
+        {"aItems[9]", ScriptedKernel::error("bound error: array access")},
+        {"Twice(21)", "N: 42"},
+        {"Twice(-1.5)", "N: -3"},
+        {"ClassObject(\"Customer\"):made(5)", "N: 5"},
+        {"ClassObject(\"Customer\"):made(2)", "N: 2"},
+        {"ClassObject(\"Customer\"):classDescribe(5)", "A: {{\"PERSON\", 1}}"},
+        {"ClassObject(\"Person\"):classDescribe(5)", "A: {}"},
+    };
+    // The member nId (handle 10) assigned through its handle is the object's own.
+    kernel.macroHandler = [&kernel](const std::string& expression) -> std::optional<std::string> {
+        if (expression == "\\$HANDLE0000000A:=8") {
+            kernel.macroAnswers["oCust:nId"] = "N: 8";
+            return "N: 8";
+        }
+        return assignThroughHandle(kernel, expression);
+    };
+}
+
+void enteringShowCustomer(ScriptedKernel& kernel, const std::string& file, int firstHandle) {
+    inShowCustomer(kernel, file, 48, 42, firstHandle);
+    const std::string cName = HANDLETOSTR(static_cast<double>(firstHandle + 2));
+    kernel.locals.set(3, cName + " L3 cName U: NIL");
+    kernel.varLists["*"].at(3).set(SD_VALUE_TEXT, "NIL");
+    kernel.varLists["*"].at(3).set(SD_TYPE, "U");
+    kernel.slotValues[ScriptedKernel::slotKey(firstHandle + 2)] = {"NIL", "U"};
 }
 
 void inMainAfterTheCall(ScriptedKernel& kernel, const std::string& file, int nCount) {
@@ -126,6 +253,40 @@ void ended(ScriptedKernel& kernel) {
     kernel.exitCode = 0;
     kernel.threads = Value::array();
     kernel.callStack.clear();
+}
+
+}  // namespace orl::test::customers
+
+namespace orl::test::customers {
+
+void settings(ScriptedKernel& kernel) {
+    const std::pair<const char*, const char*> answers[] = {
+        {"Set(1)", "L: .F."},          {"Set(2)", "U: NIL"},
+        {"Set(3)", "N: 2"},            {"Set(4)", "C: yyyy-mm-dd"},
+        {"Set(5)", "N: 1900"},         {"Set(11)", "L: .F."},
+        {"SetLocale(1)", "N: 0"},      {"SetLocale(2)", "C: ,"},
+        {"SetLocale(3)", "C: ."},      {"SetLocale(4)", "C: "},
+        {"SetLocale(5)", "C: "},       {"SetLocale(6)", "N: 0"},
+        {"SetLocale(8)", "N: 2"},      {"SetLocale(9)", "C: /"},
+        {"SetLocale(10)", "N: 0"},     {"SetLocale(11)", "N: 0"},
+        {"SetLocale(12)", "C: :"},     {"SetLocale(13)", "N: 1"},
+        {"SetLocale(14)", "C: AM"},    {"SetLocale(15)", "C: PM"},
+        {"SetLocale(16)", "C: Y"},     {"SetLocale(17)", "C: N"},
+        {"SetLocale(18)", "C: Monday"}, {"Memory(2)", "N: 24678064"},
+        {"Memory(0)", "N: 20829732"},  {"Memory(4)", "N: 24678064"},
+        {"Memory(3)", "N: 20829732"},  {"Memory(102)", "N: 90116"},
+        {"Memory(100)", "N: 85500"},   {"Memory(102)-Memory(100)", "N: 4616"},
+        {"Memory(5)", "N: 4"},
+    };
+    for (const auto& [expression, answer] : answers) kernel.macroAnswers[expression] = answer;
+    // Set(3, 4) answers the former value; Set(3) then gives the new one.
+    const auto previous = kernel.macroHandler;
+    kernel.macroHandler = [&kernel, previous](const std::string& expression) {
+        if (expression != "Set(3, 4)")
+            return previous ? previous(expression) : std::optional<std::string>();
+        kernel.macroAnswers["Set(3)"] = "N: 4";
+        return std::optional<std::string>("N: 2");
+    };
 }
 
 }  // namespace orl::test::customers

@@ -13,11 +13,22 @@ namespace orl::test::customers {
 void program(ScriptedKernel& kernel, const std::string& file);
 
 // Stopped in ShowCustomer (called from line 43) at a line of 48 to 52, before that line runs.
-// nCount is the value of the variable passed by reference.
-void inShowCustomer(ScriptedKernel& kernel, const std::string& file, int line, int nCount);
+// nCount is the value of the variable passed by reference. The agent numbers handles in the
+// order they are first read: the frame's three locals get firstHandle and the two after it.
+void inShowCustomer(ScriptedKernel& kernel, const std::string& file, int line, int nCount,
+                    int firstHandle = 1);
+
+// Stopped in Main at line 43, before the call: the loop ran, the customer is made.
+void inMainBeforeTheCall(ScriptedKernel& kernel, const std::string& file);
+
+// Stopped at the first line of ShowCustomer (48) after a step into the call: cName is NIL.
+void enteringShowCustomer(ScriptedKernel& kernel, const std::string& file, int firstHandle);
 
 // Stopped in Main at line 44, after the call; nCount as ShowCustomer left it.
 void inMainAfterTheCall(ScriptedKernel& kernel, const std::string& file, int nCount);
+
+// The runtime's settings, locale and memory as the views read them (Set, SetLocale, Memory).
+void settings(ScriptedKernel& kernel);
 
 // The program ended with exit code 0.
 void ended(ScriptedKernel& kernel);

@@ -296,10 +296,22 @@ Value ScriptedKernel::_DBGGETVARLIST(const Value&, const Value& name, const Valu
     return found.isArray() ? deepCopy(found) : Value{};
 }
 
-Value ScriptedKernel::_DBGREFRESHVARLIST(const Value&, Value& records, const Value& refreshType) {
+Value ScriptedKernel::_DBGREFRESHVARLIST(const Value& handle, Value& records,
+                                         const Value& refreshType) {
     calls.push_back("_DBGREFRESHVARLIST");
     lastRefreshType = refreshType;
     if (refreshHandler) return refreshHandler(records, refreshType);
+    // As the process kernel: without an application handle nothing is refreshed.
+    if (!handle.isNumber()) return 0;
+    // A list that follows the procedure, read in another one than the program stands in now,
+    // is replaced by the variables of the current procedure (status 2: rebuild).
+    if (refreshType.isNumber() && (refreshType.asInteger() & 16384) != 0 && records.len() > 0 &&
+        records.at(1).isArray() && records.at(1).at(SD_CONTEXT).isArray() &&
+        records.at(1).at(SD_CONTEXT).at(3) != context.at(3)) {
+        const Value current = lookup(varLists, "*");
+        records = current.isArray() ? deepCopy(current) : Value::array();
+        return 2;
+    }
     for (std::size_t i = 1; i <= records.len(); ++i) {
         Value record = records.at(i);
         if (!record.isArray()) continue;

@@ -76,7 +76,10 @@ public:
     // Updates the snapshot in place and answers the status. Without one the refresh does what
     // the real agent does: every record gets change flags 0, except those whose slot (handle
     // and path, slotKey) is in slotValues with another value text or letter: they take the
-    // slot's and get flag 1 for the text, 2 for the letter. The answer is 0.
+    // slot's and get flag 1 for the text, 2 for the letter. The answer is 0. With the
+    // auto-load bit (16384) in the refresh type, records read in another procedure than the
+    // context's (element 3 of their context, element 10) are replaced by varLists["*"] and the
+    // answer is 2, as the agent rebuilds a list that follows the procedure.
     std::function<Value(Value& records, const Value& refreshType)> refreshHandler;
     // The values the program's variables hold now: slotKey -> {value text, letter}.
     std::map<std::string, std::pair<std::string, std::string>> slotValues;
