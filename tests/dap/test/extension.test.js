@@ -1,0 +1,49 @@
+// The editor extension's debugger entry: its command line and its first launch
+// configuration, with the editor's variables filled in, debug a program.
+'use strict';
+
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const { DebugClient } = require('@vscode/debugadapter-testsupport');
+const h = require('./helpers');
+
+const extension = JSON.parse(fs.readFileSync(
+  path.join(__dirname, '..', '..', '..', 'editors', 'vscode', 'package.json'), 'utf8'));
+
+describe('editor extension', function () {
+  const debuggerEntry = extension.contributes.debuggers.find((d) => d.type === 'tervix');
+
+  it('contributes the language for .tvx files and the tervix debugger running orldbg --dap', function () {
+    const language = extension.contributes.languages.find((l) => l.id === 'tervix');
+    assert.ok(language.extensions.includes('.tvx'));
+    assert.strictEqual(debuggerEntry.program, 'orldbg');
+    assert.deepStrictEqual(debuggerEntry.args, ['--dap']);
+    const grammar = extension.contributes.grammars.find((g) => g.language === 'tervix');
+    const rules = JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', '..', 'editors', 'vscode', grammar.path), 'utf8'));
+    assert.strictEqual(rules.scopeName, grammar.scopeName);
+  });
+
+  it('debugs a program with its first launch configuration', async function () {
+    const client = new DebugClient(h.orldbg, debuggerEntry.args[0], debuggerEntry.type);
+    await client.start();
+    try {
+      const fill = (value) => typeof value === 'string'
+        ? value.replace('${file}', h.program('basics')).replace('${workspaceFolder}', path.dirname(h.program('basics')))
+        : value;
+      const configuration = Object.fromEntries(
+        Object.entries(debuggerEntry.initialConfigurations[0]).map(([k, v]) => [k, fill(v)]));
+      for (const name of debuggerEntry.configurationAttributes.launch.required)
+        assert.ok(name in configuration, `${name} is in the configuration`);
+      const ended = client.waitForEvent('exited');
+      await client.initializeRequest();
+      const initialized = client.waitForEvent('initialized');
+      await client.launchRequest(configuration);
+      await initialized;
+      await client.configurationDoneRequest();
+      assert.strictEqual((await ended).body.exitCode, 3);
+    } finally {
+      await client.stop();
+    }
+  });
+});
