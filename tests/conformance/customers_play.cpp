@@ -2,6 +2,7 @@
 // those the agent hands out in the order the library asks).
 #include "customers_play.h"
 
+#include "orldapi/core/deep_copy.h"
 #include "orldapi/core/value_text.h"
 #include "orldapi/variables/records.h"
 #include "orldapi/session/kernel.h"
@@ -168,6 +169,8 @@ void inMainBeforeTheCall(ScriptedKernel& kernel, const std::string& file) {
     for (std::size_t i = 0; i < std::size(variables); ++i)
         kernel.varLists["*"].append(local(variables[i].name, variables[i].valueText,
                                           variables[i].letter, static_cast<long>(i) + 1, "MAIN"));
+    kernel.varLists["nCount"] = Value::array({deepCopy(kernel.varLists["*"].at(1))});
+    kernel.varLists["aPage"] = Value::array({deepCopy(kernel.varLists["*"].at(5))});
     // The elements of aItems (handle 3) and aPage (handle 5), clipped to the array.
     kernel.elementsHandler = [](const Value& sysData, const Value& start, const Value& count) {
         Value all = Value::array();
@@ -221,6 +224,11 @@ void inMainBeforeTheCall(ScriptedKernel& kernel, const std::string& file) {
     };
     // The member nId (handle 10) assigned through its handle is the object's own.
     kernel.macroHandler = [&kernel](const std::string& expression) -> std::optional<std::string> {
+        if (expression == "nCount := 50") {
+            kernel.slotValues[ScriptedKernel::slotKey(1)] = {"50", "N"};
+            kernel.varLists["*"].at(1).set(SD_VALUE_TEXT, "50");
+            return "N: 50";
+        }
         if (expression == "\\$HANDLE0000000A:=8") {
             kernel.macroAnswers["oCust:nId"] = "N: 8";
             return "N: 8";
