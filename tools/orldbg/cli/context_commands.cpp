@@ -121,9 +121,11 @@ bool threadCommand(DebuggerState& state, const CommandLine& command) {
                                 : action == "disable" ? thread->disable()
                                                       : thread->enable();
         if (!done.isTrue()) {
-            const std::string why = state.session->getLastErrorStr();
+            const orl::Value code = state.session->getLastError();
+            const std::string why =
+                code.asInteger() != 0 ? state.session->getExplanation(code) : std::string();
             throw CommandError("Thread " + which + " refused " + action +
-                               (why.empty() ? "." : ": " + why));
+                               (why.empty() ? " (a program's only thread must run on)." : ": " + why));
         }
         state.line(action == "focus" ? "Thread " + which + " has the focus."
                                      : "Thread " + which + " " + action + "d.");

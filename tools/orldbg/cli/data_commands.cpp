@@ -21,15 +21,7 @@ std::string styleName(const std::string& modifier) {
 }
 
 void applyStyle(orl::DBGVariable& variable, const std::string& modifier) {
-    if (modifier.empty()) return;
-    const std::string wanted = styleName(modifier);
-    const orl::Value styles = variable.getDisplayStyles();
-    for (std::size_t i = 1; i <= styles.len(); ++i) {
-        if (styles.at(i).asString() == wanted) {
-            variable.setVarStyleIndex(static_cast<double>(i));
-            return;
-        }
-    }
+    if (modifier.empty() || applyDisplayStyle(variable, modifier)) return;
     throw CommandError("The style /" + modifier + " does not apply to a value of type " +
                        variable.getDataType().asString() + ".");
 }
@@ -241,10 +233,11 @@ bool displayCommand(DebuggerState& state, const CommandLine& command) {
     }
     if (!command.modifier.empty()) styleName(command.modifier);
     state.watches->add(command.args, command.args);
-    const DisplayEntry entry{state.nextDisplay++, command.args};
+    const DisplayEntry entry{state.nextDisplay++, command.args, command.modifier};
     state.displays.push_back(entry);
     if (const orl::VariablePtr variable = state.watches->getVariable(state.displays.size())) {
-        if (!command.modifier.empty()) applyStyle(*variable, command.modifier);
+        // The style is used whenever the value offers it (a NIL now may be a number later).
+        applyDisplayStyle(*variable, command.modifier);
         if (state.loaded() && !state.ended())
             state.line(std::to_string(entry.number) + ": " + entry.expression + " = " +
                        formatValue(*variable));

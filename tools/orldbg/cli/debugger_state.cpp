@@ -138,8 +138,6 @@ bool DebuggerState::reload() {
 void DebuggerState::unloadProgram() {
     if (!owning || !loaded()) return;
     session->unload();
-    // The debug executable is removed only now that no process runs it.
-    build.reset();
     started = false;
     programEnded = false;
 }
@@ -244,9 +242,14 @@ void DebuggerState::reportStop(const orl::StopReason& reason, int breakpointNumb
     if (reason.kind == Kind::Ended) {
         programEnded = true;
         line(session->getExitMessage());
+        // An owning debugger lets the ended program go at once: its breakpoints stay in the
+        // table for the next `run`, which loads it again.
+        if (owning) unloadProgram();
         return;
     }
     selectedFrame = 0;
+    listedUpTo = 0;  // the next `list` shows the lines around the stop
+    listedFile.clear();
     const std::string file = session->getCurrentFile().asString();
     const long lineNumber = static_cast<long>(session->getCurrentLine().asInteger());
     const std::string procedure = currentProcedure();
@@ -283,6 +286,7 @@ void DebuggerState::showDisplays() {
     for (std::size_t i = 0; i < displays.size(); ++i) {
         const orl::VariablePtr variable = watches->getVariable(i + 1);
         if (!variable) continue;
+        applyDisplayStyle(*variable, displays[i].modifier);
         const std::string changed = orl::CHGCONV(variable->getChanged());
         line(std::to_string(displays[i].number) + ": " + displays[i].expression + " = " +
              formatValue(*variable) + (changed.empty() ? "" : "  (changed)"));

@@ -36,6 +36,7 @@ struct BreakpointNumber {
 struct DisplayEntry {
     int number = 0;
     std::string expression;
+    std::string modifier;  // the display style it asked for ("x"), used when the value has it
 };
 
 class DebuggerState {

@@ -96,6 +96,7 @@ bool continueProgram(DebuggerState& state, const CommandLine& command) {
     state.requireStopped();
     long times = 1;
     if (!command.args.empty()) times = requireNumber(command.args, "continue");
+    if (times < 1) throw CommandError("The count is 1 or more.");
     // `continue n` passes the breakpoint it stands at n - 1 more times, as in gdb.
     if (times > 1) {
         if (BreakpointNumber* breakpoint = breakpointHere(state)) {
@@ -115,6 +116,7 @@ bool stepCommand(DebuggerState& state, const CommandLine& command, RunKind kind)
     state.requireStopped();
     long times = 1;
     if (!command.args.empty()) times = requireNumber(command.args, "the number of steps");
+    if (times < 1) throw CommandError("The number of steps is 1 or more.");
     for (long i = 0; i < times && !state.ended(); ++i) {
         runAndReport(state, kind, [&] {
             if (kind == RunKind::StepInto)
@@ -159,6 +161,7 @@ bool killProgram(DebuggerState& state, const CommandLine&) {
     state.settleOutput();
     state.programEnded = true;
     state.line("Program killed.");
+    if (state.owning) state.unloadProgram();
     return true;
 }
 

@@ -70,7 +70,17 @@ std::string formatShortValue(const orl::DBGVariable& variable) {
     const orl::Value text = variable.getValueStr();
     if (!variable.getValid() || !text.isString()) return "(not available)";
     const std::string letter = variable.getDataType().asString();
-    if (letter == "C" && isDefaultStyle(variable)) return "\"" + text.asString() + "\"";
+    if (letter == "C" && isDefaultStyle(variable)) {
+        // Control characters are written as escapes, so that a value stays on its line.
+        std::string quoted = "\"";
+        for (const char c : text.asString()) {
+            if (c == '\n') quoted += "\\n";
+            else if (c == '\r') quoted += "\\r";
+            else if (c == '\t') quoted += "\\t";
+            else quoted += c;
+        }
+        return quoted + "\"";
+    }
     return text.asString();
 }
 
@@ -93,6 +103,27 @@ std::string formatValue(orl::DBGVariable& variable) {
         return head + " {" + memberText(*members) + "}";
     }
     return formatShortValue(variable);
+}
+
+bool applyDisplayStyle(orl::DBGVariable& variable, const std::string& modifier) {
+    static const std::pair<const char*, const char*> kStyles[] = {
+        {"x", "DEBUG_STYLE_HEXADECIMAL"},
+        {"b", "DEBUG_STYLE_BIT"},
+        {"d", "DEBUG_STYLE_DECOMPOSED"},
+        {"l", "DEBUG_STYLE_LOCALIZED"},
+    };
+    std::string wanted;
+    for (const auto& [letter, name] : kStyles)
+        if (modifier == letter) wanted = name;
+    if (wanted.empty()) return false;
+    const orl::Value styles = variable.getDisplayStyles();
+    for (std::size_t i = 1; i <= styles.len(); ++i) {
+        if (styles.at(i).asString() == wanted) {
+            variable.setVarStyleIndex(static_cast<double>(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string formatNamed(orl::DBGVariable& variable) {

@@ -21,6 +21,9 @@ std::string formatShortValue(const orl::DBGVariable& variable);
 std::optional<orl::VariableVector> readElements(orl::DBGVariable& variable);
 // Elements first..first+count-1 of an array variable (nested ones too).
 std::optional<orl::VariableVector> arrayElements(orl::DBGVariable& array, long first, long count);
+// Sets the display style a `p/x`-like modifier names ("x" hexadecimal, "b" bits, "d"
+// decomposed, "l" localized) when the variable's type offers it; answers whether it did.
+bool applyDisplayStyle(orl::DBGVariable& variable, const std::string& modifier);
 // "name = value".
 std::string formatNamed(orl::DBGVariable& variable);
 // One source line as `list` and the stop report write it; "=>" marks the current line.
