@@ -48,11 +48,14 @@ echo "=== bench-kernel: ${repetitions} repetitions of every case" >&2
 
 awk -F, '
     # Google Benchmark CSV: name,iterations,real_time,cpu_time,time_unit,... counters last.
-    NR == 1 { for (i = 1; i <= NF; i++) column[$i] = i; next }
+    NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); column[$i] = i }; next }
     {
         name = $1; gsub(/"/, "", name)
         if (name !~ /_min$/) next
         sub(/\/real_time_min$/, "", name); sub(/_min$/, "", name)
+        # Cases run with the default answer spin of the kernel and with none (spin_us:0).
+        if (name ~ /\/spin_us:0$/) sub(/\/spin_us:0$/, "/nospin", name)
+        else sub(/\/spin_us:[0-9]+$/, "", name)
         unit = $(column["time_unit"]); scale = 1
         if (unit == "us") scale = 1e3; else if (unit == "ms") scale = 1e6; else if (unit == "s") scale = 1e9
         ns[name] = $(column["real_time"]) * scale
@@ -75,12 +78,16 @@ awk -F, '
     }
     END {
         print "Process kernel speed (fastest of the repetitions, wall clock)\n"
-        row("call _DBGGETCURRENTTHREAD", "BM_KernelCall_CurrentThread", "BM_RawRoundTrip_Call", 2)
+        call = "BM_KernelCall_CurrentThread"
+        stop = "BM_TypicalStop"
+        row("call _DBGGETCURRENTTHREAD", call, "BM_RawRoundTrip_Call", 2)
+        row("  the same without answer spin", call "/nospin", "BM_RawRoundTrip_Call", 0)
         row("call _DBGRUNSTATE (kernel only)", "BM_KernelCall_RunState", "BM_RawRoundTrip_Call", 2)
-        row("typical stop (go and refresh)", "BM_TypicalStop", "BM_RawRoundTrips_TypicalStop", 2)
+        row("typical stop (go and refresh)", stop, "BM_RawRoundTrips_TypicalStop", 2)
+        row("  the same without answer spin", stop "/nospin", "BM_RawRoundTrips_TypicalStop", 0)
         row("  its refresh alone", "BM_TypicalStopRefreshOnly", "BM_RawRoundTrips_TypicalStop", 0)
-        if ("BM_TypicalStop" in trips)
-            printf "  round trips per stop: %.1f (refresh alone %.1f)\n", trips["BM_TypicalStop"],
+        if (stop in trips)
+            printf "  round trips per stop: %.1f (the refresh alone %.1f)\n", trips[stop],
                 trips["BM_TypicalStopRefreshOnly"]
         row("debug overhead (10 breakpoints)", "BM_DebuggedRun", "BM_PlainRun", 1.15)
         if (missing) exit 1

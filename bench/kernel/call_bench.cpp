@@ -40,7 +40,7 @@ void BM_KernelCall_RunState(benchmark::State& state) {
 }
 
 void BM_KernelCall_CurrentThread(benchmark::State& state) {
-    DebuggedProgram program;
+    DebuggedProgram program(optionsWithSpin(state));
     if (!program.load(benchProgram("stop"))) return failBenchmark(state, "no load");
     const Value handle = program.session->handle;
     const ProcessKernel::Traffic before = program.kernel->channelTraffic();
@@ -64,7 +64,12 @@ void BM_RawRoundTrip_Call(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KernelCall_RunState)->UseRealTime()->Apply(reportFastest);
-BENCHMARK(BM_KernelCall_CurrentThread)->UseRealTime()->Apply(reportFastest);
+BENCHMARK(BM_KernelCall_CurrentThread)
+    ->ArgName("spin_us")
+    ->Arg(ProcessKernel::Options{}.answerSpin.count())
+    ->Arg(0)
+    ->UseRealTime()
+    ->Apply(reportFastest);
 BENCHMARK(BM_RawRoundTrip_Call)->UseRealTime()->Apply(reportFastest);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 namespace orl::bench {
@@ -20,7 +21,8 @@ std::string benchSource(const std::string& name) {
     return std::string(KERNEL_BENCH_PROGRAMS_DIR) + "/" + name + ".tvx";
 }
 
-DebuggedProgram::DebuggedProgram() : kernel(std::make_shared<ProcessKernel>()) {
+DebuggedProgram::DebuggedProgram(ProcessKernel::Options options)
+    : kernel(std::make_shared<ProcessKernel>(options)) {
     kernel->setOutputCallback([](int, std::string_view) {});
     setDebugKernel(kernel);
     session = DEBUGAPI().New();
@@ -33,6 +35,12 @@ DebuggedProgram::~DebuggedProgram() {
 
 bool DebuggedProgram::load(const std::string& program, const Value& arguments) {
     return session->load(program, arguments);
+}
+
+ProcessKernel::Options optionsWithSpin(const benchmark::State& state) {
+    ProcessKernel::Options options;
+    options.answerSpin = std::chrono::microseconds(state.range(0));
+    return options;
 }
 
 RawRoundTrip::RawRoundTrip(std::size_t requestBytes, std::size_t answerBytes)

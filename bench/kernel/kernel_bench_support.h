@@ -25,9 +25,10 @@ std::string benchSource(const std::string& name);
 
 // A process kernel installed as the library's kernel for the life of this object, with a
 // session on it; the debuggee's output is dropped. The program is unloaded at the end.
+// The kernel's options as given, or its defaults.
 class DebuggedProgram {
 public:
-    DebuggedProgram();
+    explicit DebuggedProgram(ProcessKernel::Options options = {});
     ~DebuggedProgram();
     DebuggedProgram(const DebuggedProgram&) = delete;
     DebuggedProgram& operator=(const DebuggedProgram&) = delete;
@@ -77,6 +78,10 @@ void reportTraffic(benchmark::State& state, double roundTrips, double bytesSent,
 // The same for what crossed a kernel's channel between two readings.
 void reportTraffic(benchmark::State& state, const ProcessKernel::Traffic& before,
                    const ProcessKernel::Traffic& after);
+
+// The kernel's options with the answer spin of a case's argument (microseconds): the cases
+// that wait for answers run with the default spin and with none.
+ProcessKernel::Options optionsWithSpin(const benchmark::State& state);
 
 // The number of loop turns of the debug-overhead program: `--turns=N` on the command line.
 long overheadTurns();

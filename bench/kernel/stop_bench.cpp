@@ -27,7 +27,7 @@ const char* const kWatches[] = {"n1 + n2",   "nTurn * 2",    "Len(c61)",    "a91
 
 class TypicalStop {
 public:
-    TypicalStop() {
+    explicit TypicalStop(ProcessKernel::Options options = {}) : program_(options) {
         if (!program_.load(benchProgram("stop"))) return;
         DebugAPI& session = *program_.session;
         if (session.setBreakpoint(benchSource("stop"), kBreakpointLine) != Value(true)) return;
@@ -86,7 +86,7 @@ private:
 };
 
 void BM_TypicalStop(benchmark::State& state) {
-    TypicalStop stop;
+    TypicalStop stop(optionsWithSpin(state));
     if (!stop.ready()) return failBenchmark(state, "the program did not stop as expected");
     const ProcessKernel::Traffic before = stop.traffic();
     for (auto _ : state)
@@ -139,7 +139,13 @@ void BM_RawRoundTrips_TypicalStop(benchmark::State& state) {
                   trips * static_cast<double>(traffic.answerBytes));
 }
 
-BENCHMARK(BM_TypicalStop)->UseRealTime()->Unit(benchmark::kMicrosecond)->Apply(reportFastest);
+BENCHMARK(BM_TypicalStop)
+    ->ArgName("spin_us")
+    ->Arg(ProcessKernel::Options{}.answerSpin.count())
+    ->Arg(0)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(reportFastest);
 BENCHMARK(BM_TypicalStopRefreshOnly)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond)

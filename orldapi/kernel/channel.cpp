@@ -49,9 +49,11 @@ bool Channel::send(const Value& message) {
     return true;
 }
 
-Received Channel::receive(std::optional<std::chrono::milliseconds> timeout) {
+Received Channel::receive(std::optional<std::chrono::milliseconds> timeout,
+                          std::chrono::microseconds spin) {
     std::optional<Clock::time_point> deadline;
     if (timeout) deadline = Clock::now() + *timeout;
+    const Clock::time_point spinEnd = Clock::now() + spin;
     char buffer[64 * 1024];
     for (;;) {
         if (std::optional<Value> message = decoder_.next()) {
@@ -77,8 +79,11 @@ Received Channel::receive(std::optional<std::chrono::milliseconds> timeout) {
         }
         // Without a deadline the read itself waits (the socket blocks): one system call per
         // answer instead of a poll and a read. A shutdown from another thread ends the wait.
-        const ssize_t n = ::recv(socket_.get(), buffer, sizeof buffer, 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // While the spin lasts the read only looks, so that this thread is still running
+        // when a quick answer comes instead of being woken for it.
+        const bool spinning = !deadline && spin.count() > 0 && Clock::now() < spinEnd;
+        const ssize_t n = ::recv(socket_.get(), buffer, sizeof buffer, spinning ? MSG_DONTWAIT : 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         // A peer that ended with our request unread resets the connection: that is its close.
         if (n < 0 && errno != ECONNRESET) {
             failed_ = true;

@@ -54,8 +54,10 @@ public:
     // channel is then unusable). Never raises SIGPIPE.
     bool send(const Value& message);
 
-    // Waits for the next message, at most `timeout` (no limit when none is given).
-    Received receive(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+    // Waits for the next message, at most `timeout` (no limit when none is given). Without a
+    // timeout, the first `spin` of the wait polls the socket on this thread before it sleeps.
+    Received receive(std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                     std::chrono::microseconds spin = std::chrono::microseconds(0));
 
     // Ends the channel in both directions; a receive waiting in another thread returns.
     void shutdown();

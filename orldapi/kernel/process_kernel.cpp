@@ -177,9 +177,11 @@ std::optional<Value> ProcessKernel::exchange(Session& session, Value request) {
     }
     // Running only once the command is on its way: a stop that another thread sends because
     // it saw the run always follows the command on the channel, never overtakes it.
-    if (isRunCommand(function)) runState_ = 2;
+    const bool run = isRunCommand(function);
+    if (run) runState_ = 2;
+    const std::chrono::microseconds spin = run ? std::chrono::microseconds(0) : options_.answerSpin;
     for (;;) {
-        Received received = session.channel.receive();
+        Received received = session.channel.receive(std::nullopt, spin);
         if (received.status == ReceiveStatus::Message) {
             if (!isAnswerShape(received.message)) {
                 endAfterChannelLoss(session, true);
@@ -193,7 +195,7 @@ std::optional<Value> ProcessKernel::exchange(Session& session, Value request) {
         const bool programEnded =
             endAfterChannelLoss(session, received.status == ReceiveStatus::Broken);
         // A run that ends because the program exited has reached the program's end.
-        if (programEnded && isRunCommand(function)) {
+        if (programEnded && run) {
             lastError_ = kErrorNone;
             return Value::array(
                 {sequence, true, Value::array({stopKindWord(StopReason::Kind::Ended), ""})});

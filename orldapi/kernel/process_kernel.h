@@ -49,6 +49,11 @@ public:
         // How long the debuggee may take to end by itself once its channel closed; then it
         // is killed.
         std::chrono::milliseconds exitGrace{2000};
+        // How long a call (not a run command, whose answer comes when the program stops)
+        // waits for its answer on the CPU, polling the channel, before its thread sleeps: an
+        // answer within it saves the wake-up of the caller's thread, which on a virtual
+        // machine costs as much as the agent's work for a small call. 0: sleep at once.
+        std::chrono::microseconds answerSpin{50};
     };
 
     ProcessKernel();
