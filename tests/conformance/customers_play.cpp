@@ -66,7 +66,7 @@ void program(ScriptedKernel& kernel, const std::string& file) {
     kernel.moduleOfFile[file] = "CUSTOMERS";
     const Value procedures =
         Value::array({"@PERSON@I@INIT", "@PERSON@I@DESCRIBE", "@CUSTOMER@I@DEBUGPRINT",
-                      "@CUSTOMER@I@MADE", "MAIN", "SHOWCUSTOMER", "TWICE"});
+                      "@CUSTOMER@C@MADE", "MAIN", "SHOWCUSTOMER", "TWICE"});
     kernel.procedures[file] = procedures;
     kernel.procedures["CUSTOMERS"] = procedures;
     const struct {

@@ -16,13 +16,13 @@ TEST_P(Conformance, TheProgramNamesItsFilesModulesAndProcedures) {
     EXPECT_EQ(row(session->getFilesOfModule("CUSTOMERS")), row({file}));
     EXPECT_EQ(session->getModuleOfFile(file), Value("CUSTOMERS"));
     const Value readable = Value::array({"(I)PERSON:INIT", "(I)PERSON:DESCRIBE",
-                                         "(I)CUSTOMER:DEBUGPRINT", "(I)CUSTOMER:MADE", "MAIN",
+                                         "(I)CUSTOMER:DEBUGPRINT", "(C)CUSTOMER:MADE", "MAIN",
                                          "SHOWCUSTOMER", "TWICE"});
     EXPECT_EQ(row(session->getProceduresOfFile(file)), row(readable));
     EXPECT_EQ(row(session->getProcedures()), row(readable));
     EXPECT_EQ(row(session->getProceduresOfModule("CUSTOMERS")),
               row({"@PERSON@I@INIT", "@PERSON@I@DESCRIBE", "@CUSTOMER@I@DEBUGPRINT",
-                   "@CUSTOMER@I@MADE", "MAIN", "SHOWCUSTOMER", "TWICE"}));
+                   "@CUSTOMER@C@MADE", "MAIN", "SHOWCUSTOMER", "TWICE"}));
     const struct {
         const char* procedure;
         int line;

@@ -380,23 +380,27 @@ Value ScriptedKernel::_DBGGETCURRENTTHREAD(const Value&) {
     return currentThread;
 }
 
-Value ScriptedKernel::_DBGDISABLETHREAD(const Value&, const Value&) {
+Value ScriptedKernel::_DBGDISABLETHREAD(const Value&, const Value& thread) {
     calls.push_back("_DBGDISABLETHREAD");
+    if (onThreadOperation && threadOperationAnswer.isTrue()) onThreadOperation("_DBGDISABLETHREAD", thread);
     return threadOperationAnswer;
 }
 
-Value ScriptedKernel::_DBGENABLETHREAD(const Value&, const Value&) {
+Value ScriptedKernel::_DBGENABLETHREAD(const Value&, const Value& thread) {
     calls.push_back("_DBGENABLETHREAD");
+    if (onThreadOperation && threadOperationAnswer.isTrue()) onThreadOperation("_DBGENABLETHREAD", thread);
     return threadOperationAnswer;
 }
 
-Value ScriptedKernel::_DBGSETTHREADFOCUS(const Value&, const Value&) {
+Value ScriptedKernel::_DBGSETTHREADFOCUS(const Value&, const Value& thread) {
     calls.push_back("_DBGSETTHREADFOCUS");
+    if (onThreadOperation && threadOperationAnswer.isTrue()) onThreadOperation("_DBGSETTHREADFOCUS", thread);
     return threadOperationAnswer;
 }
 
-Value ScriptedKernel::_DBGREMOVETHREADFOCUS(const Value&, const Value&) {
+Value ScriptedKernel::_DBGREMOVETHREADFOCUS(const Value&, const Value& thread) {
     calls.push_back("_DBGREMOVETHREADFOCUS");
+    if (onThreadOperation && threadOperationAnswer.isTrue()) onThreadOperation("_DBGREMOVETHREADFOCUS", thread);
     return threadOperationAnswer;
 }
 

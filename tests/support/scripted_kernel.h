@@ -99,6 +99,9 @@ public:
     bool threadsReadable = true;
     Value currentThread = 1;
     Value threadOperationAnswer = true;
+    // Runs inside the four thread operations when they answer true, with the function's name
+    // and the thread handle (a scripted play changes the records and the focus thread here).
+    std::function<void(const std::string& operation, const Value& thread)> onThreadOperation;
 
     // Windows.
     Value windowHandles = Value::array();
