@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# Builds the library and runs the main example program.
+# The main job: builds everything (preset default, build/default), then debugs the example
+# program examples/invoice.tvx with orldbg, running the session of examples/invoice.orldbg:
+#     ./scripts/main.sh
+# With a program, starts an interactive orldbg session on it instead (options and program
+# arguments as orldbg takes them):
+#     ./scripts/main.sh program.tvx [-- arguments]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root="$(cd "$(dirname "$0")/.." && pwd)"
 # One line on stderr before the quiet build, so the wait is explained and stdout stays the
-# example's own output.
-echo "main.sh: building the library and the typical_stop example (preset default, build/default) ..." >&2
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" --target typical_stop >/dev/null
-exec ./build/default/examples/typical_stop "$@"
+# session's own output.
+echo "main.sh: building everything (preset default, build/default) ..." >&2
+(cd "${root}" && cmake --preset default >/dev/null &&
+    cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" >/dev/null)
+orldbg="${root}/build/default/tools/orldbg/orldbg"
+if [ "$#" -gt 0 ]; then
+    exec "${orldbg}" "$@"
+fi
+# The session runs in a folder of its own: the program's runtime error leaves ORLERROR.LOG
+# in the current folder.
+work="$(mktemp -d)"
+trap 'rm -rf "${work}"' EXIT
+cd "${work}"
+"${orldbg}" --batch -x "${root}/examples/invoice.orldbg" "${root}/examples/invoice.tvx"
