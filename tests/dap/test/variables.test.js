@@ -65,6 +65,19 @@ describe('variables', function () {
       /syntax/);
   });
 
+  it('runs orldbg commands given with -exec in the console', async function () {
+    const printed = await client.evaluateRequest({ expression: '-exec print nTotal', frameId: frame.id, context: 'repl' });
+    assert.match(printed.body.result, /nTotal = 55/);
+    const wrong = await client.evaluateRequest({ expression: '-exec frob', frameId: frame.id, context: 'repl' });
+    assert.match(wrong.body.result, /Undefined command/);
+    const stopped = h.stoppedEvent(client);
+    await client.evaluateRequest({ expression: '-exec next', frameId: frame.id, context: 'repl' });
+    assert.strictEqual((await stopped).body.reason, 'step');
+    assert.strictEqual((await h.topFrame(client)).line, 22, 'the client reads the new position');
+    await assert.rejects(client.evaluateRequest({ expression: '-exec print nTotal', frameId: frame.id, context: 'watch' }),
+      /-exec|syntax/i, 'only the console takes commands');
+  });
+
   it('changes a variable and the program goes on with the new value', async function () {
     const output = h.collectOutput(client, 'stdout');
     const scopes = await client.scopesRequest({ frameId: frame.id });

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tools/orldbg/cli/debugger.h"
 #include "tools/orldbg/dap/server.h"
 
 namespace orldbg::dap {
@@ -336,9 +337,9 @@ void Server::variables(const Json& request, const Json& arguments) {
 void Server::evaluate(const Json& request, const Json& arguments) {
     const std::string expression = arguments.value("expression", "");
     const std::string context = arguments.value("context", "");
-    if (context == "repl" && expression.rfind("-exec", 0) == 0)
-        return fail(request, "orldbg commands (-exec) are not available in this build");
+    const bool command = context == "repl" && expression.rfind("-exec", 0) == 0;
     if (!needsStoppedProgram(request)) return;
+    if (command) return runCommand(request, expression.substr(5));
     if (expression.empty()) return fail(request, "nothing to evaluate");
     if (arguments.contains("frameId") &&
         !selectFrame(static_cast<int>(arguments["frameId"].get<long>()) - 1))
@@ -357,6 +358,26 @@ void Server::evaluate(const Json& request, const Json& arguments) {
                  {"variablesReference", entry["variablesReference"]}};
     if (entry.contains("indexedVariables")) body["indexedVariables"] = entry["indexedVariables"];
     respond(request, body);
+}
+
+void Server::runCommand(const Json& request, const std::string& line) {
+    // The command may move the program (next, continue) or change what is selected (frame):
+    // whatever was read for this stop is read again.
+    const orl::Value fileBefore = session_->getCurrentFile();
+    const orl::Value lineBefore = session_->getCurrentLine();
+    const std::string text = cli::runCommandLine(session_, line);
+    references_.clear();
+    frames_.reset();
+    selectedLevel_ = -1;
+    respond(request, {{"result", text}, {"variablesReference", 0}});
+    if (session_->isRunning() == orl::Value(0)) {
+        announceEnd();
+        return;
+    }
+    if (session_->getCurrentFile() != fileBefore || session_->getCurrentLine() != lineBefore) {
+        readThreads();
+        event("stopped", {{"reason", "step"}, {"threadId", 1}, {"allThreadsStopped", true}});
+    }
 }
 
 orl::VariablePtr Server::heldInContainer(const orl::VariablePtr& result,

@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "tools/orldbg/cli/debugger.h"
+
 namespace orldbg::dap {
 
 Server::Server(FrameWriter& out) : out_(out) {}
@@ -219,6 +221,7 @@ void Server::disconnect(const Json& request) {
 
 void Server::streamEnded() {
     endDebuggee();
+    if (session_) cli::forgetCommandLineSession(session_);
     if (session_) session_->unload();
     session_.reset();
     build_.reset();

@@ -103,6 +103,8 @@ private:
     std::vector<orl::VariablePtr> scopeVariables(ScopeKind kind);
     orl::VariablePtr heldInContainer(const orl::VariablePtr& result, const std::string& expression);
     void releaseContainers();
+    // A Debug Console line "-exec <orldbg command>", run through the command layer.
+    void runCommand(const Json& request, const std::string& line);
 
     FrameWriter& out_;
     std::atomic<Phase> phase_{Phase::Fresh};
