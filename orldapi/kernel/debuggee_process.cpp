@@ -73,7 +73,11 @@ private:
     bool ok_ = false;
 };
 
-// Default dispositions for every signal and an empty mask, whatever the host changed.
+// Default dispositions for every signal and an empty mask, whatever the host changed, and a
+// process group of the debuggee's own: a CTRL-C at the host's terminal goes to the host's
+// group only, so it never kills the debuggee behind the front end's back (the front end
+// decides: a stop, say). The Tervix runtime reads no terminal input, so a debuggee outside the
+// terminal's foreground group is never stopped for reading it.
 class SpawnAttributes {
 public:
     SpawnAttributes() {
@@ -85,8 +89,10 @@ public:
         sigemptyset(&none);
         ok_ = ::posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
               ::posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
-              ::posix_spawnattr_setflags(&attributes_,
-                                         POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+              ::posix_spawnattr_setpgroup(&attributes_, 0) == 0 &&
+              ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF |
+                                                           POSIX_SPAWN_SETSIGMASK |
+                                                           POSIX_SPAWN_SETPGROUP) == 0;
     }
     ~SpawnAttributes() {
         if (initialized_) ::posix_spawnattr_destroy(&attributes_);

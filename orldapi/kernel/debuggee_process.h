@@ -5,7 +5,8 @@
 //
 // In the child: descriptor 0 is the host's standard input or the one given, 1 and 2 are
 // pipes to the host, kChannelFd is the agent's end of the channel, and every other
-// descriptor is closed. Signal dispositions and the signal mask start at their defaults.
+// descriptor is closed. Signal dispositions and the signal mask start at their defaults, and
+// the debuggee leads a process group of its own (a CTRL-C at the host's terminal is not its).
 #pragma once
 
 #include <sys/types.h>

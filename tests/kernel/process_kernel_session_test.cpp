@@ -332,3 +332,20 @@ TEST_F(FakeAgentTest, TheChannelTrafficCountsEveryFrameEachWay) {
 
 }  // namespace
 }  // namespace orl::test
+
+namespace orl::test {
+namespace {
+
+// A CTRL-C at the host's terminal goes to the host's process group: the debuggee is not in
+// it, so only the front end hears it (and may stop the program).
+TEST_F(FakeAgentTest, TheDebuggeeLeadsAProcessGroupOfItsOwn) {
+    const Value handle = load("script");
+    ASSERT_NE(handle, Value(0));
+    const auto pid = static_cast<pid_t>(kernel->debuggeeProcessId());
+    EXPECT_EQ(::getpgid(pid), pid);
+    EXPECT_NE(::getpgid(pid), ::getpgrp());
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+}
+
+}  // namespace
+}  // namespace orl::test
