@@ -109,7 +109,11 @@ void inShowCustomer(ScriptedKernel& kernel, const std::string& file, int line, i
     kernel.context = Value::array({1, 0, "SHOWCUSTOMER"});
     // The caller's frame made the context: Main's variables.
     kernel.onSetProcedure = [&kernel](const std::string& procedure) {
-        if (procedure == "MAIN") kernel.macroAnswers = {{"Len(aPage)", "N: 25"}};
+        if (procedure != "MAIN") return;
+        kernel.macroAnswers = {{"Len(aPage)", "N: 25"},
+                               {"aPage[2]", "N: 20"},
+                               {"nCount * 2", "N: 84"},
+                               {"oCust:cName", "C: Miller"}};
     };
     kernel.callStack = callStack(line);
     kernel.locals = Value::array({handle(0) + " L1 oCust O: CUSTOMER",
@@ -132,7 +136,27 @@ void inShowCustomer(ScriptedKernel& kernel, const std::string& file, int line, i
         {"nCount", "N: " + count},
         {"nCount * 2", "N: " + twice},
         {"Twice(nCount)", "N: " + twice},
+        {"oCust:cName", "C: Miller"},
+        {"aPage[2]", ScriptedKernel::error("variable does not exist: APAGE")},
     };
+}
+
+void inMainAt(ScriptedKernel& kernel, const std::string& file, int line) {
+    kernel.positionKnown = true;
+    kernel.contextKnown = true;
+    kernel.currentFile = file;
+    kernel.currentLine = line;
+    kernel.context = Value::array({1, 0, "MAIN"});
+    kernel.callStack = "0:MAIN " + std::to_string(line) + "\n";
+}
+
+void inPersonInit(ScriptedKernel& kernel, const std::string& file) {
+    inMainAt(kernel, file, 13);
+    kernel.context = Value::array({1, 0, "@PERSON@I@INIT"});
+    kernel.callStack = "0:@PERSON@I@INIT 13\n1:MAIN 41\n";
+    kernel.locals = Value::array(
+        {"\\$HANDLE00000001 L1 cName C: Miller", "\\$HANDLE00000002 L2 dBorn D: 19841224"});
+    kernel.macroAnswers = {{"Self:cName", "C: "}};
 }
 
 void inMainBeforeTheCall(ScriptedKernel& kernel, const std::string& file) {

@@ -18,6 +18,12 @@ void program(ScriptedKernel& kernel, const std::string& file);
 void inShowCustomer(ScriptedKernel& kernel, const std::string& file, int line, int nCount,
                     int firstHandle = 1);
 
+// Stopped in Main at a line before 43 (nothing read yet there but the position).
+void inMainAt(ScriptedKernel& kernel, const std::string& file, int line);
+
+// Stopped at the first line of Person:init (13), called by new from line 41.
+void inPersonInit(ScriptedKernel& kernel, const std::string& file);
+
 // Stopped in Main at line 43, before the call: the loop ran, the customer is made.
 void inMainBeforeTheCall(ScriptedKernel& kernel, const std::string& file);
 

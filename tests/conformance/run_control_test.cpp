@@ -1,6 +1,8 @@
 // Run control and the exit messages: a normal end, an exit code, an unhandled error that first
 // stops at its line, a kill, go until a line, and the two steps the kernels cannot take.
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "conformance_fixture.h"
 
@@ -114,6 +116,43 @@ TEST_P(Conformance, StepBackAndRedoStepOverAreRefused) {
     EXPECT_EQ(session->redoStepOver(), Value(false));
     EXPECT_EQ(session->getLastError(), Value(275));
     EXPECT_EQ(session->getCurrentLine(), Value(4)) << "the program did not move";
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+TEST_P(Conformance, AStopFromAnotherThreadEndsTheRunInsideTheLoop) {
+    const std::string file = programSource("spinning");
+    std::shared_ptr<DebugAPI> session = DEBUGAPI().New();
+    script(
+        [&](ScriptedKernel& kernel) {
+            kernel.runState = 1;
+            kernel.positionKnown = false;
+            kernel.files = Value::array({file});
+        },
+        // The scripted run goes on until the front end asks it to stop.
+        {[&](ScriptedKernel& kernel) {
+            kernel.runState = 2;
+            while (!session->stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            kernel.runState = 1;
+            kernel.lastError = 263;
+            kernel.positionKnown = true;
+            kernel.currentFile = file;
+            kernel.currentLine = 5;
+        }});
+    ASSERT_TRUE(session->load(program("spinning")));
+    std::thread stopper([&session] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (session->isRunning() != Value(2) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        session->stop();
+    });
+    EXPECT_EQ(session->go(), Value(true));
+    stopper.join();
+    EXPECT_EQ(session->isRunning(), Value(1));
+    EXPECT_EQ(session->getLastError(), Value(263));
+    EXPECT_EQ(session->getLastMessage(), "Debuggee was stopped");
+    const Value line = session->getCurrentLine();
+    EXPECT_TRUE(line == Value(4) || line == Value(5)) << row(line);
     EXPECT_EQ(session->unload(), Value(true));
 }
 
