@@ -174,7 +174,10 @@ void onSafePoint(Thread& th) {
         return;
     }
     if (a->channel.lost()) endWithoutDebugger();
-    if (th.frames.empty()) return;
+    if (th.frames.empty()) {
+        if (wantsEveryStatement(*a)) th.rt.attention = true;
+        return;
+    }
     const Frame& f = th.frames.back();
     const ProtoKind kind = f.proto->kind;
     std::string reason;

@@ -28,11 +28,12 @@ std::string quoted(std::string_view s) {
     return "[" + std::string(s) + "]";
 }
 
+// Class names in upper case, as the program's own display and the procedure names write them.
 std::string className(Runtime& rt, const Value& v) {
-    if (v.isClass()) return v.cls ? v.cls->spelling : "";
+    if (v.isClass()) return v.cls ? v.cls->name : "";
     const InstanceObj* o = v.asInstance();
-    if (v.aux > 0 && v.aux - 1 < rt.classes.size()) return rt.classes[v.aux - 1]->spelling;
-    return o->cls ? o->cls->spelling : "";
+    if (v.aux > 0 && v.aux - 1 < rt.classes.size()) return rt.classes[v.aux - 1]->name;
+    return o->cls ? o->cls->name : "";
 }
 
 void arrayText(Runtime& rt, const Value& v, std::string& out,

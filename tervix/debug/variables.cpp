@@ -350,7 +350,7 @@ std::string Agent::memberText(const Message& objectHandle) {
         for (ClassInfo* s : cls->supers) {
             const std::uint32_t sh = handles.handleFor(
                 HandleEntry::ofObject(HandleEntry::Kind::ClassView, object, 0, s));
-            lines.push_back(handleText(sh) + ";" + s->spelling);
+            lines.push_back(handleText(sh) + ";" + s->name);
         }
     }
     std::string text;

@@ -214,6 +214,22 @@ TEST_F(Threads, ABreakpointInAWorkerStopsThereAndTheReadsAnswerForIt) {
     finish(*session);
 }
 
+TEST_F(Threads, AStepOverAWaitForAWorkerStopsAtTheNextLineOfTheWaitingThread) {
+    const auto session = loaded("threads");
+    ASSERT_EQ(session->setBreakpoint(source("threads"), 14), Value(true));
+    ASSERT_EQ(session->go(), Value(true));
+    ASSERT_EQ(evaluated("i"), "N: 1");
+    EXPECT_EQ(session->resetAllBreakpoints(), Value(true));
+    // The main thread waits in synchronize while worker 1 runs to its end.
+    ASSERT_EQ(session->stepOver(), Value(true));
+    EXPECT_EQ(stopKind(), Kind::Step);
+    EXPECT_EQ(currentThread(*session), 1);
+    const Value line = session->getCurrentLine();
+    EXPECT_TRUE(line == Value(13) || line == Value(15)) << valueToText(line);
+    EXPECT_EQ(evaluated("aWorkers[1]:active"), "L: .F.");
+    finish(*session);
+}
+
 TEST_F(Threads, WithAFocusOnlyThatThreadStops) {
     const auto session = stoppedInAWorker();
     const long long k = currentThread(*session);
@@ -391,6 +407,7 @@ TEST_F(Threads, ALocalsHandleNamesOneCallAndAFieldsHandleAssignsTheRecord) {
     EXPECT_EQ(valueToText(session->getProceduresOfFile(file)),
               "{\"(C)COUNTER:MADE\", \"MAIN\", \"TWICE\"}");
     EXPECT_EQ(session->getFirstLineOfProcedure(file, "(C)COUNTER:MADE"), Value(8));
+    EXPECT_EQ(evaluated("Self"), "O: COUNTER") << "class names in upper case, as procedures";
     const auto stack = DBGCALLSTACKLIST().New(session);
     EXPECT_EQ(stack->refresh(), 2);
     EXPECT_EQ(stack->count(), 2u) << "the method's frame is a procedure of the file";
