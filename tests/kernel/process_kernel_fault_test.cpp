@@ -1,5 +1,6 @@
 // Debuggees that fail: each gives its failure answers, its exit code and message, and its
 // error number; go never hangs, and nothing is left behind (no child, no descriptor).
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -129,6 +130,27 @@ TEST_F(FakeAgentTest, KilledFromOutsideWhileStoppedIsSeenAsEnded) {
               Value("oError:description : No connection to debugge"));
     EXPECT_EQ(kernel->_DBGLASTERROR(), Value(261));
     EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+}
+
+// A host that lets the system reap its children (SIGCHLD ignored) loses the exit status,
+// nothing else: the run ends, the exit code is unknown (-1), nothing waits for ever.
+TEST_F(FakeAgentTest, AHostThatIgnoresItsChildrenLosesOnlyTheExitCode) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &before), 0);
+    const Value handle = load("script");
+    const Value ended = kernel->_DBGGO(handle);  // no breakpoint: to the end
+    const Value exitCode = kernel->_DBGEXITCODE(handle);
+    const Value state = kernel->_DBGRUNSTATE(handle);
+    const Value unloaded = kernel->_DBGDELETEAPPLICATION(handle);
+    ::sigaction(SIGCHLD, &before, nullptr);
+    EXPECT_NE(handle, Value(0));
+    EXPECT_EQ(ended, Value(true));
+    EXPECT_EQ(exitCode, Value(-1));
+    EXPECT_EQ(state, Value(0));
+    EXPECT_EQ(unloaded, Value(true));
+    EXPECT_TRUE(hasNoChild());
 }
 
 TEST_F(FakeAgentTest, DestroyingTheKernelEndsItsDebuggee) {

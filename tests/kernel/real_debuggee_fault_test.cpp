@@ -215,3 +215,32 @@ TEST_F(RealDebuggeeTest, WithoutDebugInformationEveryBreakpointIsRefusedWith257)
 
 }  // namespace
 }  // namespace orl::test
+
+namespace orl::test {
+namespace {
+
+// An evaluation that never returns, ended by the debuggee's crash: the evaluation gives the
+// failure text, the crash its code, and the session sees the program ended.
+TEST_F(RealDebuggeeTest, ACrashDuringAnEvaluationEndsItWithTheFailureText) {
+    const auto session = DEBUGAPI().New();
+    ASSERT_TRUE(session->load(realProgram("spin"), Value(), Value(), signalDeathEnvironment()));
+    ASSERT_EQ(session->stepOver(), Value(true));
+    const auto pid = static_cast<pid_t>(kernel->debuggeeProcessId());
+    std::thread outside([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(pid, SIGSEGV);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const Value answer = kernel->_DBGEXECUTEMACRO("Forever()");
+    outside.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(answer, Value("oError:description : No connection to debugge"));
+    EXPECT_EQ(session->getLastError().asInteger(), -1073741819);
+    EXPECT_EQ(session->isRunning(), Value(0));
+    EXPECT_EQ(session->getExitCode(), Value(-1073741819));
+    EXPECT_TRUE(hasNoChild());
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+}  // namespace
+}  // namespace orl::test
