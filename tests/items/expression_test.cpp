@@ -170,7 +170,7 @@ TEST_F(WatchTest, ModifySendsTheFilledTemplateAndKeepsTheShownValue) {
     // A failed assignment passes the debuggee's error back.
     EXPECT_FALSE(watch->modify("'x'", {}, error));
     EXPECT_EQ(kernel->macroLog.back(), "Set(11, 'x')");
-    EXPECT_EQ(errorDescription(error), "Variable does not exist: Set(11, 'x')");
+    EXPECT_EQ(errorDescription(error), "variable does not exist: SET(11, 'X')");
 
     // A value that is no text goes as its literal; one without a literal is refused unsent.
     watch->modify(Value(Date::fromYmd(2024, 12, 24).value()), {}, error);

@@ -194,7 +194,7 @@ TEST_F(TypicalStop, FromBreakpointsToUnload) {
         return 0;
     };
     kernel->macroAnswers["nCount * 2"] = "N: 86";
-    kernel->macroAnswers["cName"] = ScriptedKernel::error("Variable does not exist: cName");
+    kernel->macroAnswers["cName"] = ScriptedKernel::error("variable does not exist: CNAME");
     kernel->threads.set(2, " 2  421 3457 NOFOCUS");
     EXPECT_EQ(session->stepOver(), Value(true));
 

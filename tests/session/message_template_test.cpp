@@ -41,7 +41,7 @@ TEST_F(MessageTemplateTest, ExpandsExpressionsAndPercentPairs) {
         {"50%%%1+1%", "50%2"},
         {BP_DEFAULT_TEMPLATE, "BREAKPOINT AT MAIN(), LINE: 10"},
         // An error in the debuggee is shown in parentheses, its first letter kept.
-        {"x=%x%", "x=(Variable does not exist: x)"},
+        {"x=%x%", "x=(variable does not exist: X)"},
         {"%later%", "(Boom)"},  // the description is counted from the marker
         // Garbled answers: too short for a value or a description.
         {"[%short%]", "[]"},

@@ -2,6 +2,7 @@
 #include "scripted_kernel.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "orldapi/core/deep_copy.h"
 #include "orldapi/core/value_text.h"
@@ -263,7 +264,11 @@ Value ScriptedKernel::_DBGEXECUTEMACRO(const Value& text) {
         return found->second;
     if (macroHandler)
         if (auto answer = macroHandler(expression)) return *answer;
-    return error("Variable does not exist: " + expression);
+    // The runtime's answer for a name it does not know, upper-cased as it names variables.
+    std::string name = expression;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return error("variable does not exist: " + name);
 }
 
 Value ScriptedKernel::_DBGREADLOCALS(const Value&, Value& records, Value& n) {

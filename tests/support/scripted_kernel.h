@@ -44,8 +44,9 @@ public:
     Value currentLine = 0;
     bool positionKnown = true;
 
-    // Evaluation: exact expression text -> answer; otherwise macroHandler, otherwise
-    // an error text.
+    // Evaluation: exact expression text -> answer; otherwise macroHandler, otherwise the
+    // runtime's error text for an unknown name ("variable does not exist: " + the text in
+    // upper case).
     std::map<std::string, std::string> macroAnswers;
     std::function<std::optional<std::string>(const std::string&)> macroHandler;
     std::vector<std::string> macroLog;
