@@ -24,6 +24,21 @@
 
 #ifdef ORLDBG_HAVE_LIBEDIT
 #include <histedit.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORLDBG_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ORLDBG_ADDRESS_SANITIZER 1
+#endif
+
+#ifdef ORLDBG_ADDRESS_SANITIZER
+// libedit keeps the wide copies (wcsdup) of the name and help text of a function added with
+// EL_ADDFN after el_end; LeakSanitizer would fail every sanitizer run of the prompt on them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:wcsdup\n"; }
+#endif
 #endif
 
 namespace orldbg {
