@@ -65,7 +65,9 @@ public:
     // any, while callStack is empty) runs the procedure; the context then names it, and
     // onSetProcedure lets a scripted play show that frame's variables.
     std::function<void(const std::string& procedure)> onSetProcedure;
-    Value context = Value::array({1, 2, 3});        // _DBGGETCONTEXT's three values
+    // _DBGGETCONTEXT's three values, as the agent gives them: the focus thread's handle, the
+    // frame (0 the innermost) and the procedure's name in kernel form.
+    Value context = Value::array({1, 0, "MAIN"});
     bool contextKnown = true;
 
     // Variables.
