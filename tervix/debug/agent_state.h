@@ -7,7 +7,9 @@
 // answer for the "reported" thread: the one given the focus (_DBGSETTHREADFOCUS), else the
 // one that stopped. With a focus only that thread stops at breakpoints and steps; a stop
 // request or an unhandled error stops whichever thread comes first. A step continues the
-// reported thread (any thread when that one is disabled or ends before the step is over).
+// reported thread (any thread when that one is disabled or ends before the step is over);
+// the other threads run meanwhile, and a breakpoint one of them reaches ends the step there,
+// as in other debuggers (a focus keeps every stop to one thread).
 #pragma once
 
 #include <atomic>

@@ -188,7 +188,9 @@ TEST_F(Threads, ABreakpointInAWorkerStopsThereAndTheReadsAnswerForIt) {
     EXPECT_EQ(texts[k - 1].find("SUSPENDED"), std::string::npos);
     EXPECT_NE(texts[0].find("SUSPENDED NOFOCUS"), std::string::npos) << texts[0];
 
-    // A step continues that thread: back at the line in its next turn.
+    // A step continues that thread (the others run too, but without a breakpoint to stop
+    // them): back at the line in its next turn.
+    EXPECT_EQ(session->resetBreakpoint(source("threads"), kWorkerLine), Value(true));
     for (int steps = 0; steps < 4 && (steps == 0 || session->getCurrentLine() != Value(25));
          ++steps) {
         ASSERT_EQ(session->stepOver(), Value(true));
