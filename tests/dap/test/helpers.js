@@ -10,6 +10,9 @@ const repository = path.resolve(__dirname, '..', '..', '..');
 // ORLDBG names the orldbg to test; by default the default preset's build.
 const orldbg = process.env.ORLDBG || path.join(repository, 'build', 'default', 'tools', 'orldbg', 'orldbg');
 const programs = path.join(__dirname, '..', 'programs');
+// The tervix command beside orldbg's build (or TERVIX).
+const tervix = process.env.TERVIX || [path.join(path.dirname(orldbg), '..', 'tervix', 'tervix'),
+  path.join(path.dirname(orldbg), 'tervix')].find((p) => fs.existsSync(p));
 
 if (!fs.existsSync(orldbg)) throw new Error(`no orldbg at ${orldbg}: build it or set ORLDBG`);
 
@@ -21,8 +24,21 @@ function program(name) {
 async function startClient() {
   const client = new DebugClient(orldbg, '--dap', 'tervix');
   client.defaultTimeout = 15000;
+  keepStops(client);
   await client.start();
   return client;
+}
+
+// Every stopped event is queued from the start, so that one arriving together with the
+// response that caused it is not missed; stoppedEvent takes them in order.
+function keepStops(client) {
+  client.stops = [];
+  client.stopWaiters = [];
+  client.on('stopped', (event) => {
+    const waiter = client.stopWaiters.shift();
+    if (waiter) waiter(event);
+    else client.stops.push(event);
+  });
 }
 
 // Collects every output event's text of one category (or all) while the test runs.
@@ -47,8 +63,12 @@ async function launchToBreakpoint(client, name, breakpoints, extra = {}) {
   return answer;
 }
 
-async function stoppedEvent(client) {
-  return client.waitForEvent('stopped');
+function stoppedEvent(client, timeout = 15000) {
+  if (client.stops.length) return Promise.resolve(client.stops.shift());
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no stopped event after ${timeout} ms`)), timeout);
+    client.stopWaiters.push((event) => { clearTimeout(timer); resolve(event); });
+  });
 }
 
 // The top frame of the main thread.
@@ -68,6 +88,6 @@ async function scopeVariables(client, frameId, scopeName) {
 }
 
 module.exports = {
-  orldbg, program, startClient, collectOutput, launchToBreakpoint, stoppedEvent, topFrame,
+  orldbg, tervix, program, startClient, keepStops, collectOutput, launchToBreakpoint, stoppedEvent, topFrame,
   scopeVariables,
 };

@@ -2,6 +2,10 @@
 'use strict';
 
 const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
 const h = require('./helpers');
 
 describe('run control', function () {
@@ -46,7 +50,7 @@ describe('run control', function () {
   it('steps over and into', async function () {
     await h.launchToBreakpoint(client, 'basics', [{ line: 21 }]);
     await h.stoppedEvent(client);
-    await Promise.all([client.nextRequest({ threadId: 1 }), client.waitForEvent('stopped')]);
+    await Promise.all([client.nextRequest({ threadId: 1 }), h.stoppedEvent(client)]);
     let frame = await h.topFrame(client);
     assert.strictEqual(frame.line, 22);
     const [, stepped] = await Promise.all([client.stepInRequest({ threadId: 1 }), h.stoppedEvent(client)]);
@@ -63,5 +67,50 @@ describe('run control', function () {
     assert.strictEqual(callerLocals.nTotal.value, '55', 'the caller\'s frame has its own locals');
     const ownLocals = await h.scopeVariables(client, frame.id, 'Locals');
     assert.deepStrictEqual(Object.keys(ownLocals), ['nValue', 'nResult']);
+    const [, out] = await Promise.all([client.stepOutRequest({ threadId: 1 }), h.stoppedEvent(client)]);
+    assert.strictEqual(out.body.reason, 'step');
+    frame = await h.topFrame(client);
+    assert.strictEqual(frame.name, 'MAIN', 'out of the called function');
+    assert.ok([22, 23].includes(frame.line), `back in the caller, not at ${frame.line}`);
+  });
+
+  it('takes breakpoints while the program runs', async function () {
+    await h.launchToBreakpoint(client, 'endless', []);
+    await new Promise((r) => setTimeout(r, 200));
+    let stops = 0;
+    client.on('stopped', () => { stops += 1; });
+    const stopped = h.stoppedEvent(client);
+    const answer = await client.setBreakpointsRequest({ source: { path: h.program('endless') }, breakpoints: [{ line: 5 }] });
+    assert.strictEqual(answer.body.breakpoints[0].verified, true);
+    const event = await stopped;
+    assert.strictEqual(event.body.reason, 'breakpoint');
+    assert.strictEqual(stops, 1, 'no stop for the change itself');
+    assert.strictEqual((await h.topFrame(client)).line, 5);
+  });
+
+  it('debugs an executable built elsewhere, mapping its relative file names', async function () {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'orldbg-dap-exe-'));
+    try {
+      const exe = path.join(folder, 'basics.exe');
+      execFileSync(h.tervix, ['build', '-g', '-o', exe, 'basics.tvx'], { cwd: path.dirname(h.program('basics')) });
+      await client.initializeRequest();
+      const initialized = client.waitForEvent('initialized');
+      const early = await client.setBreakpointsRequest({ source: { path: h.program('basics') }, breakpoints: [{ line: 28 }] });
+      assert.strictEqual(early.body.breakpoints[0].verified, false, 'nothing loaded yet');
+      const changed = client.waitForEvent('breakpoint');
+      await client.launchRequest({ program: exe, cwd: path.dirname(h.program('basics')) });
+      await initialized;
+      assert.strictEqual((await changed).body.breakpoint.verified, true);
+      const answer = await client.setBreakpointsRequest({ source: { path: h.program('basics') }, breakpoints: [{ line: 21 }, { line: 28 }] });
+      assert.deepStrictEqual(answer.body.breakpoints.map((b) => b.verified), [true, true]);
+      await client.configurationDoneRequest();
+      const stopped = await h.stoppedEvent(client);
+      assert.deepStrictEqual(stopped.body.hitBreakpointIds, [answer.body.breakpoints[0].id]);
+      const frame = await h.topFrame(client);
+      assert.strictEqual(frame.source.path, h.program('basics'));
+      assert.strictEqual(frame.line, 21);
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
   });
 });

@@ -39,12 +39,14 @@ describe('variables', function () {
     const locals = await h.scopeVariables(client, frame.id, 'Locals');
     const members = await client.variablesRequest({ variablesReference: locals.oDog.variablesReference });
     const byName = Object.fromEntries(members.body.variables.map((v) => [v.name, v]));
-    assert.deepStrictEqual(Object.keys(byName), ['cName', 'nAge', 'Animal']);
+    // The super class is named as the agent names classes (its letter case is the agent's).
+    const superName = Object.keys(byName).find((n) => n.toUpperCase() === 'ANIMAL');
+    assert.deepStrictEqual(Object.keys(byName), ['cName', 'nAge', superName]);
     assert.strictEqual(byName.cName.value, 'Rex');
     assert.strictEqual(byName.cName.evaluateName, 'oDog:cName');
     assert.strictEqual(byName.nAge.value, '4');
-    assert.strictEqual(byName.Animal.presentationHint.kind, 'baseClass');
-    const inherited = await client.variablesRequest({ variablesReference: byName.Animal.variablesReference });
+    assert.strictEqual(byName[superName].presentationHint.kind, 'baseClass');
+    const inherited = await client.variablesRequest({ variablesReference: byName[superName].variablesReference });
     assert.deepStrictEqual(inherited.body.variables.map((v) => [v.name, v.value]), [['cSound', '...']]);
   });
 

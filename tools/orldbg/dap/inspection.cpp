@@ -49,6 +49,14 @@ std::string valueText(const orl::VariablePtr& variable) {
 
 }  // namespace
 
+std::string Server::clientPath(const std::string& spelled) {
+    // A file the program spells relatively was built from the program's folder, as far as
+    // anything here can know: the launch folder.
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(spelled, ec);
+    return ec ? spelled : absolute.lexically_normal().string();
+}
+
 bool Server::needsStoppedProgram(const Json& request) {
     if (phase_ != Phase::Launched || !session_) {
         fail(request, "no program is being debugged");
@@ -111,7 +119,7 @@ void Server::stackTrace(const Json& request, const Json& arguments) {
                       {"column", 1}};
         if (!frame.file.empty())
             entry["source"] = {{"name", std::filesystem::path(frame.file).filename().string()},
-                               {"path", frame.file}};
+                               {"path", clientPath(frame.file)}};
         list.push_back(entry);
     }
     respond(request, {{"stackFrames", list}, {"totalFrames", all.size()}});

@@ -71,6 +71,7 @@ void Server::launch(const Json& request, const Json& arguments) {
                       {"systemProcessId", kernel_->debuggeeProcessId()},
                       {"isLocalProcess", true},
                       {"startMethod", "launch"}});
+    adoptProgramSpellings();
     // Breakpoints set before the launch now have their state from the kernel.
     for (const auto& [place, id] : breakpointIds_) {
         const bool set = session_->getBreakpointState(place.first, place.second) ==
@@ -86,7 +87,6 @@ void Server::run(const Json& request, RunKind kind) {
     if (phase_ != Phase::Launched) return fail(request, "the program has ended");
     if (running_) return fail(request, "the program is already running");
     if (!configured_) return fail(request, "configurationDone has not come yet");
-    if (kind == RunKind::StepOut) return fail(request, "step out is not supported");
     respond(request,
             kind == RunKind::Continue ? Json{{"allThreadsContinued", true}} : Json::object());
     startWorker(kind);
@@ -96,29 +96,54 @@ void Server::joinWorker() {
     if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
 }
 
-void Server::startWorker(RunKind kind) {
+void Server::startWorker(RunKind kind, bool announce) {
     joinWorker();
     releaseContainers();
     references_.clear();
     frames_.reset();
     selectedLevel_ = 0;
     pauseRequested_ = false;
+    internalPause_ = false;
     {
         const std::lock_guard<std::mutex> lock(stopMutex_);
         lastError_.clear();
     }
     running_ = true;
-    event("continued", {{"threadId", 1}, {"allThreadsContinued", true}});
-    worker_ = std::thread([this, kind] { runUntilStop(kind); });
+    if (announce) event("continued", {{"threadId", 1}, {"allThreadsContinued", true}});
+    worker_ = std::thread([this, kind] {
+        try {
+            runUntilStop(kind);
+        } catch (const std::exception& error) {
+            // Only the protocol side can throw (memory); the program stays where it stopped.
+            running_ = false;
+            event("output",
+                  {{"category", "stderr"},
+                   {"output", std::string("orldbg: internal error: ") + error.what() + "\n"}});
+            event("stopped", {{"reason", "pause"}, {"threadId", 1}, {"allThreadsStopped", true}});
+        }
+    });
 }
 
-void Server::runUntilStop(RunKind kind) {
+bool Server::pauseForChange() {
+    if (!running_) return false;
+    internalPause_ = true;
+    session_->stop();
+    joinWorker();
+    // The run may have stopped for its own reason meanwhile (a breakpoint, the end): then
+    // the client has heard of that stop and the program stays where it is.
+    return resumeAfterChange_.exchange(false);
+}
+
+std::size_t Server::callDepth() { return session_->getCallStack().size(); }
+
+Server::Stop Server::runToStop(RunKind kind) {
     using Kind = orl::StopReason::Kind;
-    std::string reason;
-    std::string description;
-    bool ended = false;
+    // Stepping out steps over until the call stack is shallower than where it started.
+    const std::size_t startDepth = kind == RunKind::StepOut ? callDepth() : 0;
     for (bool first = true;; first = false) {
-        if (first && kind == RunKind::StepOver) {
+        if (kind == RunKind::StepOut) {
+            session_->stepOver();
+        } else if (first && kind == RunKind::StepOver) {
             session_->stepOver();
         } else if (first && kind == RunKind::StepInto) {
             session_->stepInto();
@@ -128,56 +153,64 @@ void Server::runUntilStop(RunKind kind) {
         const orl::StopReason stop = kernel_->lastStopReason();
         flushLogMessages();
         if (stop.kind == Kind::Ended || stop.kind == Kind::None ||
-            session_->isRunning() == orl::Value(0)) {
-            ended = true;
-            break;
-        }
+            session_->isRunning() == orl::Value(0))
+            return {Stop::Ended, "", ""};
         if (stop.kind == Kind::RuntimeError) {
-            if (!stopOnRuntimeErrors_ && !pauseRequested_) continue;
-            reason = "exception";
-            description = stop.description;
-            break;
+            if (!stopOnRuntimeErrors_ && !pauseRequested_ && !internalPause_) continue;
+            return {Stop::Stopped, "exception", stop.description};
         }
+        const bool pausing = pauseRequested_ || internalPause_;
         if (stop.kind == Kind::Breakpoint) {
             bool stayStopped = false;
             const bool ours = session_->ProcessUserBreakpoint(stayStopped);
             flushLogMessages();
             // A breakpoint whose hit rules or condition say "not now", or a log point, runs
-            // on, unless the user asked to pause meanwhile.
-            if (ours && !stayStopped && !pauseRequested_ && !session_->stopRequested) continue;
-            reason = pauseRequested_ && !stayStopped ? "pause" : "breakpoint";
-            break;
+            // on, unless a pause was asked for meanwhile.
+            if (ours && !stayStopped && !pausing && !session_->stopRequested) {
+                if (kind == RunKind::StepOut && callDepth() < startDepth)
+                    return {Stop::Stopped, "step", ""};
+                continue;
+            }
+            if (stayStopped || !ours) return {Stop::Stopped, "breakpoint", ""};
+            return {Stop::Stopped, "pause", ""};
         }
-        reason = stop.kind == Kind::StopRequest ? "pause"
-                 : stop.kind == Kind::Step      ? "step"
-                                                : "entry";
-        if (pauseRequested_) reason = "pause";
-        break;
+        if (stop.kind == Kind::StopRequest || pausing) return {Stop::Stopped, "pause", ""};
+        if (kind == RunKind::StepOut && stop.kind == Kind::Step && callDepth() >= startDepth)
+            continue;
+        return {Stop::Stopped, stop.kind == Kind::Step ? "step" : "entry", ""};
     }
-    if (ended) {
+}
+
+void Server::runUntilStop(RunKind kind) {
+    const Stop stop = runToStop(kind);
+    if (stop.kind == Stop::Ended) {
         running_ = false;
         announceEnd();
         return;
     }
+    if (stop.reason == "pause" && internalPause_ && !pauseRequested_) {
+        // Stopped only so that breakpoints can change; the reading thread runs on after.
+        resumeAfterChange_ = true;
+        running_ = false;
+        return;
+    }
     readThreads();
+    Json body = {{"reason", stop.reason}, {"threadId", 1}, {"allThreadsStopped", true}};
+    if (const auto current = session_->getCurrentThread())
+        body["threadId"] = static_cast<long>(current->getXid());
     {
         const std::lock_guard<std::mutex> lock(stopMutex_);
-        lastError_ = description;
+        lastError_ = stop.description;
     }
-    Json body = {{"reason", reason}, {"threadId", 1}, {"allThreadsStopped", true}};
-    {
-        const std::lock_guard<std::mutex> lock(stopMutex_);
-        if (!threads_.empty()) body["threadId"] = threads_.front().first;
+    if (!stop.description.empty()) {
+        body["description"] = "Runtime error: " + stop.description;
+        body["text"] = stop.description;
     }
-    if (!description.empty()) {
-        body["description"] = "Runtime error: " + description;
-        body["text"] = description;
-    }
-    if (reason == "breakpoint") {
-        const auto id =
-            breakpointIds_.find({session_->getCurrentFile().asString(),
-                                 static_cast<long>(session_->getCurrentLine().asInteger())});
-        if (id != breakpointIds_.end()) body["hitBreakpointIds"] = Json::array({id->second});
+    if (stop.reason == "breakpoint") {
+        if (const int id =
+                breakpointIdAt(session_->getCurrentFile().asString(),
+                               static_cast<long>(session_->getCurrentLine().asInteger())))
+            body["hitBreakpointIds"] = Json::array({id});
     }
     running_ = false;
     event("stopped", std::move(body));

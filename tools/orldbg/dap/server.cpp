@@ -155,8 +155,7 @@ void Server::setExceptionBreakpoints(const Json& request, const Json& arguments)
     if (arguments.contains("filters") && arguments["filters"].is_array())
         for (const Json& filter : arguments["filters"])
             if (filter == "runtime errors") on = true;
-    if (running_) return fail(request, "the program is running");
-    stopOnRuntimeErrors_ = on;
+    stopOnRuntimeErrors_ = on;  // read by a run in progress at its next stop
     respond(request);
 }
 
@@ -237,7 +236,7 @@ void Server::loadedSources(const Json& request) {
     Json sources = Json::array();
     const orl::Value files = session_->getFiles();
     for (std::size_t i = 1; i <= files.len(); ++i) {
-        const std::string path = files.at(i).asString();
+        const std::string path = clientPath(files.at(i).asString());
         sources.push_back(
             {{"name", std::filesystem::path(path).filename().string()}, {"path", path}});
     }

@@ -81,8 +81,29 @@ private:
     void exceptionInfo(const Json& request);
 
     // --- run control (run_control.cpp) ---
-    void startWorker(RunKind kind);
+    struct Stop {
+        enum Kind { Stopped, Ended } kind = Stopped;
+        std::string reason;       // the stopped event's reason
+        std::string description;  // the runtime error's, for reason "exception"
+    };
+    // `announce`: tell the client with a continued event (not when the run only resumes
+    // after a change of breakpoints).
+    void startWorker(RunKind kind, bool announce = true);
     void runUntilStop(RunKind kind);
+    Stop runToStop(RunKind kind);
+    std::size_t callDepth();
+    // Stops a running program so that breakpoints can change (the kernel takes them only
+    // from a stopped program); true when it must then be resumed with startWorker.
+    bool pauseForChange();
+    // The id of the client's breakpoint at a place the debuggee reports; 0 when none.
+    int breakpointIdAt(const std::string& file, long line) const;
+    // How the loaded program spells the source file the client names by `clientPath`
+    // (breakpoints.cpp); the path itself when nothing is loaded or no file matches.
+    std::string programSpelling(const std::string& clientPath);
+    // The absolute path the client gets for a file as the program spells it.
+    static std::string clientPath(const std::string& spelled);
+    // After the load: breakpoints set before it move to the program's spelling of their file.
+    void adoptProgramSpellings();
     // Emits the program's end once; the worker and terminate both may come here.
     void announceEnd();
     void joinWorker();
@@ -113,13 +134,15 @@ private:
     std::optional<DebugBuild> build_;
     bool stopOnEntry_ = false;
     bool configured_ = false;
-    bool stopOnRuntimeErrors_ = true;
+    std::atomic<bool> stopOnRuntimeErrors_{true};
     int nullInput_ = -1;
 
     std::thread worker_;
     std::atomic<bool> running_{false};
     std::atomic<bool> pauseRequested_{false};
     std::atomic<bool> endAnnounced_{false};
+    std::atomic<bool> internalPause_{false};
+    std::atomic<bool> resumeAfterChange_{false};
 
     // Read at a stop by the worker, read by the reading thread: guarded.
     std::mutex stopMutex_;
