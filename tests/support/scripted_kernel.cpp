@@ -6,6 +6,7 @@
 
 #include "orldapi/core/deep_copy.h"
 #include "orldapi/core/value_text.h"
+#include "orldapi/variables/records.h"
 #include "orldapi/variables/system_data.h"
 
 namespace orl::test {
@@ -346,7 +347,8 @@ Value ScriptedKernel::_DBGGETMEMBER(const Value& objectHandle, const Value& leve
 Value ScriptedKernel::_DBGCONNEWNIL() {
     calls.push_back("_DBGCONNEWNIL");
     ++containersMade;
-    return "\\$HANDLE" + std::string("0000F00") + std::to_string(containersMade % 10);
+    // A fresh handle each time, never one given before (0xF001, 0xF002, ...).
+    return HANDLETOSTR(static_cast<double>(0xF000 + containersMade));
 }
 
 Value ScriptedKernel::_DBGCONRELEASE(const Value&) {
