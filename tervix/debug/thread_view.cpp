@@ -133,6 +133,7 @@ std::pair<bool, int> Agent::threadOperation(const std::string& f, const Message&
 }
 
 void Agent::threadEnded(const Thread& th) {
+    if (stopped == &th) stopped = nullptr;  // the reads fall back to the main thread
     if (focusId == th.id) {
         focusId = 0;
         selectedFrame = 0;
