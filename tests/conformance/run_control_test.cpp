@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "conformance_fixture.h"
+#include "customers_play.h"
 
 namespace orl::test {
 namespace {
@@ -153,6 +154,44 @@ TEST_P(Conformance, AStopFromAnotherThreadEndsTheRunInsideTheLoop) {
     EXPECT_EQ(session->getLastMessage(), "Debuggee was stopped");
     const Value line = session->getCurrentLine();
     EXPECT_TRUE(line == Value(4) || line == Value(5)) << row(line);
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+TEST_P(Conformance, StepsGoOverIntoAndOutOfACall) {
+    const std::string file = source("customers");
+    script([&](ScriptedKernel& k) { customers::program(k, file); },
+           {[&](ScriptedKernel& k) { customers::inMainBeforeTheCall(k, file); },
+            [&](ScriptedKernel& k) { customers::inMainAfterTheCall(k, file, 43); },
+            [&](ScriptedKernel& k) { customers::inMainBeforeTheCall(k, file); },
+            [&](ScriptedKernel& k) { customers::enteringShowCustomer(k, file, 10); },
+            [&](ScriptedKernel& k) { customers::inShowCustomer(k, file, 49, 42, 10); },
+            [&](ScriptedKernel& k) { customers::inShowCustomer(k, file, 50, 42, 10); },
+            [&](ScriptedKernel& k) { customers::inShowCustomer(k, file, 51, 42, 10); },
+            [&](ScriptedKernel& k) { customers::inShowCustomer(k, file, 52, 43, 10); },
+            [&](ScriptedKernel& k) { customers::inMainAfterTheCall(k, file, 43); }});
+    // A step over the line of the call runs the whole call.
+    const auto first = loaded("customers");
+    ASSERT_EQ(first->setBreakpoint(file, 43), Value(true));
+    ASSERT_EQ(first->go(), Value(true));
+    EXPECT_EQ(first->stepOver(), Value(true));
+    EXPECT_EQ(first->getCurrentLine(), Value(44)) << "over the call";
+    EXPECT_EQ(first->executeMacro("nCount")->getValue(), Value(43));
+    EXPECT_EQ(first->unload(), Value(true));
+
+    const auto session = loaded("customers");
+    ASSERT_EQ(session->setBreakpoint(file, 43), Value(true));
+    ASSERT_EQ(session->go(), Value(true));
+    EXPECT_EQ(session->stepInto(), Value(true));
+    EXPECT_EQ(session->getCurrentLine(), Value(48)) << "into the call";
+    EXPECT_EQ(session->getCallStack(), (std::vector<std::string>{"0:48:SHOWCUSTOMER:" + file,
+                                                                 "1:43:MAIN:" + file}));
+    for (const int line : {49, 50, 51, 52}) {
+        EXPECT_EQ(session->stepOver(), Value(true));
+        EXPECT_EQ(session->getCurrentLine(), Value(line));
+    }
+    EXPECT_EQ(session->stepOver(), Value(true));
+    EXPECT_EQ(session->getCurrentLine(), Value(44)) << "out of the call after its last line";
+    EXPECT_EQ(session->getCallStack(), (std::vector<std::string>{"0:44:MAIN:" + file}));
     EXPECT_EQ(session->unload(), Value(true));
 }
 
