@@ -273,6 +273,9 @@ void DebuggerState::reportStop(const orl::StopReason& reason, int breakpointNumb
         case Kind::Entry: why = "Before the first line"; break;
         default: why = "Stopped"; break;
     }
+    // With several threads, the one that stopped is named.
+    const auto threads = session->getThreads();
+    if (threads.size() > 1) where += " (thread " + orl::numberToText(session->getCurrentThreadId().asNumber()) + ")";
     line(why + ": " + where);
     if (const std::optional<std::string> text = sourceLine(file, lineNumber))
         line(sourceListingLine(lineNumber, *text, true));
