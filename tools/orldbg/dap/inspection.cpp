@@ -85,7 +85,23 @@ const std::vector<Server::Frame>& Server::frames() {
     return *frames_;
 }
 
-bool Server::selectFrame(int level) {
+bool Server::focusThread(long thread) {
+    if (thread == focusedThread_) return true;
+    for (const auto& candidate : session_->getThreads())
+        if (static_cast<long>(candidate->getXid()) == thread) {
+            if (!candidate->hasFocus() && !candidate->setFocus().isTrue()) return false;
+            focusedThread_ = thread;
+            frames_.reset();
+            selectedLevel_ = 0;
+            return true;
+        }
+    return false;
+}
+
+bool Server::selectFrame(long frameId) {
+    const long thread = frameId / kFrameIdsPerThread;
+    const int level = static_cast<int>(frameId % kFrameIdsPerThread) - 1;
+    if (level < 0 || !focusThread(thread)) return false;
     if (level == selectedLevel_) return true;
     for (const Frame& frame : frames())
         if (frame.level == level) {
@@ -99,13 +115,7 @@ bool Server::selectFrame(int level) {
 void Server::stackTrace(const Json& request, const Json& arguments) {
     if (!needsStoppedProgram(request)) return;
     const long thread = arguments.value("threadId", 1L);
-    for (const auto& candidate : session_->getThreads())
-        if (static_cast<long>(candidate->getXid()) == thread && !candidate->hasFocus()) {
-            candidate->setFocus();
-            frames_.reset();
-            references_.clear();
-            selectedLevel_ = 0;
-        }
+    if (!focusThread(thread)) return fail(request, "no thread " + std::to_string(thread));
     const std::vector<Frame>& all = frames();
     const long start = std::max(0L, arguments.value("startFrame", 0L));
     const long levels = arguments.value("levels", 0L);
@@ -113,7 +123,7 @@ void Server::stackTrace(const Json& request, const Json& arguments) {
     for (long i = start; i < static_cast<long>(all.size()) && (levels <= 0 || i < start + levels);
          ++i) {
         const Frame& frame = all[static_cast<std::size_t>(i)];
-        Json entry = {{"id", frame.level + 1},
+        Json entry = {{"id", thread * kFrameIdsPerThread + frame.level + 1},
                       {"name", frame.procedure},
                       {"line", frame.line},
                       {"column", 1}};
@@ -127,10 +137,8 @@ void Server::stackTrace(const Json& request, const Json& arguments) {
 
 void Server::scopes(const Json& request, const Json& arguments) {
     if (!needsStoppedProgram(request)) return;
-    const int level = static_cast<int>(arguments.value("frameId", 1L)) - 1;
-    bool known = false;
-    for (const Frame& frame : frames()) known = known || frame.level == level;
-    if (!known) return fail(request, "no such frame");
+    const long frameId = arguments.value("frameId", 0L);
+    if (!selectFrame(frameId)) return fail(request, "no such frame");
     struct Named {
         ScopeKind kind;
         const char* name;
@@ -149,7 +157,7 @@ void Server::scopes(const Json& request, const Json& arguments) {
         Reference reference;
         reference.kind = Reference::Kind::Scope;
         reference.scope = scope.kind;
-        reference.frame = level;
+        reference.frame = frameId;
         Json entry = {{"name", scope.name},
                       {"variablesReference", references_.add(reference)},
                       {"expensive", scope.expensive}};
@@ -349,8 +357,7 @@ void Server::evaluate(const Json& request, const Json& arguments) {
     if (!needsStoppedProgram(request)) return;
     if (command) return runCommand(request, expression.substr(5));
     if (expression.empty()) return fail(request, "nothing to evaluate");
-    if (arguments.contains("frameId") &&
-        !selectFrame(static_cast<int>(arguments["frameId"].get<long>()) - 1))
+    if (arguments.contains("frameId") && !selectFrame(arguments["frameId"].get<long>()))
         return fail(request, "no such frame");
     orl::Value error;
     orl::VariablePtr result = session_->executeMacro(expression, error);
@@ -377,6 +384,7 @@ void Server::runCommand(const Json& request, const std::string& line) {
     references_.clear();
     frames_.reset();
     selectedLevel_ = -1;
+    focusedThread_ = -1;
     respond(request, {{"result", text}, {"variablesReference", 0}});
     if (session_->isRunning() == orl::Value(0)) {
         announceEnd();

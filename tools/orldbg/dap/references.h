@@ -16,7 +16,7 @@ struct Reference {
     enum class Kind { Scope, Variable, SuperClass };
     Kind kind = Kind::Scope;
     ScopeKind scope = ScopeKind::Locals;
-    int frame = 0;  // the call-stack level the scope belongs to
+    long frame = 0;  // the frame id (thread and call-stack level) the scope belongs to
     // The variable whose elements or members are the children; for a super-class group the
     // object seen as that class.
     orl::VariablePtr variable;

@@ -83,10 +83,13 @@ void Server::launch(const Json& request, const Json& arguments) {
     event("initialized");
 }
 
-void Server::run(const Json& request, RunKind kind) {
+void Server::run(const Json& request, const Json& arguments, RunKind kind) {
     if (phase_ != Phase::Launched) return fail(request, "the program has ended");
     if (running_) return fail(request, "the program is already running");
     if (!configured_) return fail(request, "configurationDone has not come yet");
+    // A step goes in the thread the client names.
+    if (arguments.contains("threadId") && !focusThread(arguments["threadId"].get<long>()))
+        return fail(request, "no thread " + arguments["threadId"].dump());
     respond(request,
             kind == RunKind::Continue ? Json{{"allThreadsContinued", true}} : Json::object());
     startWorker(kind);
@@ -198,6 +201,7 @@ void Server::runUntilStop(RunKind kind) {
     Json body = {{"reason", stop.reason}, {"threadId", 1}, {"allThreadsStopped", true}};
     if (const auto current = session_->getCurrentThread())
         body["threadId"] = static_cast<long>(current->getXid());
+    focusedThread_ = body["threadId"].get<long>();
     {
         const std::lock_guard<std::mutex> lock(stopMutex_);
         lastError_ = stop.description;

@@ -117,10 +117,10 @@ void Server::dispatch(const std::string& command, const Json& request, const Jso
     if (command == "variables") return variables(request, arguments);
     if (command == "evaluate") return evaluate(request, arguments);
     if (command == "setVariable") return setVariable(request, arguments);
-    if (command == "continue") return run(request, RunKind::Continue);
-    if (command == "next") return run(request, RunKind::StepOver);
-    if (command == "stepIn") return run(request, RunKind::StepInto);
-    if (command == "stepOut") return run(request, RunKind::StepOut);
+    if (command == "continue") return run(request, arguments, RunKind::Continue);
+    if (command == "next") return run(request, arguments, RunKind::StepOver);
+    if (command == "stepIn") return run(request, arguments, RunKind::StepInto);
+    if (command == "stepOut") return run(request, arguments, RunKind::StepOut);
     if (command == "pause") return pause(request);
     if (command == "terminate") return terminate(request);
     if (command == "loadedSources") return loadedSources(request);
@@ -166,6 +166,7 @@ void Server::configurationDone(const Json& request) {
     respond(request);
     if (stopOnEntry_) {
         readThreads();
+        focusedThread_ = 1;
         event("stopped", {{"reason", "entry"}, {"threadId", 1}, {"allThreadsStopped", true}});
     } else {
         startWorker(RunKind::Continue);

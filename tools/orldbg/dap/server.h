@@ -72,7 +72,7 @@ private:
     void variables(const Json& request, const Json& arguments);
     void evaluate(const Json& request, const Json& arguments);
     void setVariable(const Json& request, const Json& arguments);
-    void run(const Json& request, RunKind kind);
+    void run(const Json& request, const Json& arguments, RunKind kind);
     void pause(const Json& request);
     void terminate(const Json& request);
     void disconnect(const Json& request);
@@ -118,7 +118,11 @@ private:
     // --- inspection helpers (inspection.cpp) ---
     bool needsStoppedProgram(const Json& request);
     const std::vector<Frame>& frames();
-    bool selectFrame(int level);
+    // Frame ids name the thread and the call-stack level: thread * kFrameIdsPerThread +
+    // level + 1, so that every thread's frames can be asked for within one stop.
+    static constexpr long kFrameIdsPerThread = 100000;
+    bool focusThread(long thread);
+    bool selectFrame(long frameId);
     std::vector<Child> childrenOf(const Reference& reference, long start, long count);
     Json describe(const Child& child, bool hex);
     std::vector<orl::VariablePtr> scopeVariables(ScopeKind kind);
@@ -153,6 +157,7 @@ private:
     References references_;
     std::optional<std::vector<Frame>> frames_;
     int selectedLevel_ = 0;
+    long focusedThread_ = 1;               // the thread the reads go to (the stopped one at first)
     std::vector<std::string> containers_;  // the debuggee's containers evaluations filled
 
     // Breakpoint ids by file and line, and the file log points write their messages to.
