@@ -23,9 +23,9 @@ TEST_P(Conformance, OnlyLinesWithCodeTakeABreakpoint) {
         int state;
     };
     const Case cases[] = {
-        {file, 1, BP_STATE_INVALID},   // a comment
-        {file, 5, BP_STATE_INVALID},   // a blank line
-        {file, 34, BP_STATE_SET},      // a declaration with values
+        {file, 1, BP_STATE_INVALID},  // a comment
+        {file, 5, BP_STATE_INVALID},  // a blank line
+        {file, 34, BP_STATE_SET},     // a declaration with values
         {file, 50, BP_STATE_SET},
         {file, 99, BP_STATE_INVALID},  // after the end
         {"/nowhere/customers.tvx", 50, BP_STATE_INVALID},
@@ -38,8 +38,9 @@ TEST_P(Conformance, OnlyLinesWithCodeTakeABreakpoint) {
     Value lines;
     ASSERT_TRUE(session->getLineInfoOfFile(file, lines));
     // Initialised instance variables run (in new), method headings and NEXT do not.
-    EXPECT_EQ(row(lines), "{7, 13, 14, 15, 18, 21, 28, 31, 34, 35, 36, 37, 38, 39, 41, 42, 43, "
-                          "44, 45, 48, 49, 50, 51, 52, 55}");
+    EXPECT_EQ(row(lines),
+              "{7, 13, 14, 15, 18, 21, 28, 31, 34, 35, 36, 37, 38, 39, 41, 42, 43, "
+              "44, 45, 48, 49, 50, 51, 52, 55}");
     EXPECT_EQ(session->toggleBreakpoint(file, 50), Value(BP_STATE_DISABLED));
     EXPECT_EQ(session->getBreakpointState(file, 50), Value(BP_STATE_DISABLED));
     EXPECT_EQ(session->unload(), Value(true));
@@ -72,7 +73,8 @@ std::vector<int> stopsInTheLoop(DebugAPI& session) {
     while (session.go() == Value(true) && session.getCurrentLine() == Value(kLoopLine)) {
         bool stop = false;
         if (!session.ProcessUserBreakpoint(stop)) break;
-        if (stop) stops.push_back(static_cast<int>(session.executeMacro("i")->getValue().asInteger()));
+        if (stop)
+            stops.push_back(static_cast<int>(session.executeMacro("i")->getValue().asInteger()));
     }
     return stops;
 }

@@ -9,8 +9,7 @@ namespace {
 
 TEST_P(Conformance, TheCommandLineOpensAndRefreshesItsLists) {
     const std::string file = source("customers");
-    script([&](ScriptedKernel& k) { customers::program(k, file); },
-           {[&](ScriptedKernel& k) {
+    script([&](ScriptedKernel& k) { customers::program(k, file); }, {[&](ScriptedKernel& k) {
                customers::inMainBeforeTheCall(k, file);
                customers::settings(k);
            }});

@@ -4,8 +4,8 @@
 
 #include "orldapi/core/deep_copy.h"
 #include "orldapi/core/value_text.h"
-#include "orldapi/variables/records.h"
 #include "orldapi/session/kernel.h"
+#include "orldapi/variables/records.h"
 #include "orldapi/variables/storage_types.h"
 #include "system_data_records.h"
 
@@ -72,8 +72,11 @@ void program(ScriptedKernel& kernel, const std::string& file) {
     const struct {
         const char* name;
         int line;
-    } firstLines[] = {{"MAIN", 33}, {"SHOWCUSTOMER", 47}, {"TWICE", 54},
-                      {"(I)PERSON:INIT", 12}, {"@PERSON@I@INIT", 12}};
+    } firstLines[] = {{"MAIN", 33},
+                      {"SHOWCUSTOMER", 47},
+                      {"TWICE", 54},
+                      {"(I)PERSON:INIT", 12},
+                      {"@PERSON@I@INIT", 12}};
     for (const auto& first : firstLines) kernel.firstLines[{file, first.name}] = first.line;
     for (std::size_t i = 1; i <= procedures.len(); ++i) {
         const int starts[] = {12, 17, 27, 30, 33, 47, 54};
@@ -116,13 +119,13 @@ void inShowCustomer(ScriptedKernel& kernel, const std::string& file, int line, i
                                {"oCust:cName", "C: Miller"}};
     };
     kernel.callStack = callStack(line);
-    kernel.locals = Value::array({handle(0) + " L1 oCust O: CUSTOMER",
-                                  handle(1) + " L2 nCount N: " + count,
-                                  handle(2) + " L3 cName C: Miller"});
-    kernel.varLists["*"] = Value::array(
-        {local("oCust", "CUSTOMER", "O", firstHandle, "SHOWCUSTOMER"),
-         local("nCount", count, "N", firstHandle + 1, "SHOWCUSTOMER"),
-         local("cName", "Miller", "C", firstHandle + 2, "SHOWCUSTOMER")});
+    kernel.locals =
+        Value::array({handle(0) + " L1 oCust O: CUSTOMER", handle(1) + " L2 nCount N: " + count,
+                      handle(2) + " L3 cName C: Miller"});
+    kernel.varLists["*"] =
+        Value::array({local("oCust", "CUSTOMER", "O", firstHandle, "SHOWCUSTOMER"),
+                      local("nCount", count, "N", firstHandle + 1, "SHOWCUSTOMER"),
+                      local("cName", "Miller", "C", firstHandle + 2, "SHOWCUSTOMER")});
     kernel.slotValues[ScriptedKernel::slotKey(firstHandle)] = {"CUSTOMER", "O"};
     kernel.slotValues[ScriptedKernel::slotKey(firstHandle + 1)] = {count, "N"};
     kernel.slotValues[ScriptedKernel::slotKey(firstHandle + 2)] = {"Miller", "C"};
@@ -184,10 +187,14 @@ void inMainBeforeTheCall(ScriptedKernel& kernel, const std::string& file) {
         const char* name;
         std::string valueText;
         const char* letter;
-    } variables[] = {{"nCount", "42", "N"},       {"dBorn", "19841224", "D"},
-                     {"aItems", "{1, \"two\", .T.}", "A"}, {"oCust", "CUSTOMER", "O"},
-                     {"aPage", page, "A"},         {"i", "26", "N"},
-                     {"lActive", ".T.", "L"},      {"bTwice", "{|n| n * 2}", "B"},
+    } variables[] = {{"nCount", "42", "N"},
+                     {"dBorn", "19841224", "D"},
+                     {"aItems", "{1, \"two\", .T.}", "A"},
+                     {"oCust", "CUSTOMER", "O"},
+                     {"aPage", page, "A"},
+                     {"i", "26", "N"},
+                     {"lActive", ".T.", "L"},
+                     {"bTwice", "{|n| n * 2}", "B"},
                      {"xNothing", "NIL", "U"}};
     kernel.varLists["*"] = Value::array();
     for (std::size_t i = 0; i < std::size(variables); ++i)
@@ -204,7 +211,8 @@ void inMainBeforeTheCall(ScriptedKernel& kernel, const std::string& file) {
                                 Value::array({"[3]", ".T.", "L"})});
         } else if (handle == Value(5)) {
             for (int i = 1; i <= 25; ++i)
-                all.append(Value::array({"[" + std::to_string(i) + "]", std::to_string(i * 10), "N"}));
+                all.append(
+                    Value::array({"[" + std::to_string(i) + "]", std::to_string(i * 10), "N"}));
         }
         Value range = Value::array();
         for (long long i = start.asInteger(); i < start.asInteger() + count.asInteger(); ++i) {
@@ -219,8 +227,7 @@ void inMainBeforeTheCall(ScriptedKernel& kernel, const std::string& file) {
     kernel.statics = Value::array({"\\$HANDLE0000000A S1 s_nShown N: 0"});
     kernel.privatePublicTexts = {{2, "\\$HANDLE0000000B P1 p_nLevel N: 1 "},
                                  {1, "\\$HANDLE0000000C G1 g_cTitle C: Customers "}};
-    kernel.members["4#1"] =
-        "\\$HANDLE0000000A;nId N: 7\nSuper Classes:\n\\$HANDLE0000000B;PERSON";
+    kernel.members["4#1"] = "\\$HANDLE0000000A;nId N: 7\nSuper Classes:\n\\$HANDLE0000000B;PERSON";
     kernel.members["\\$HANDLE0000000B#2"] =
         "\\$HANDLE0000000C;cName C: Miller\n\\$HANDLE0000000D;dBorn D: 19841224";
     kernel.macroAnswers = {
@@ -287,27 +294,38 @@ void ended(ScriptedKernel& kernel) {
     kernel.callStack.clear();
 }
 
-}  // namespace orl::test::customers
-
-namespace orl::test::customers {
-
 void settings(ScriptedKernel& kernel) {
     const std::pair<const char*, const char*> answers[] = {
-        {"Set(1)", "L: .F."},          {"Set(2)", "U: NIL"},
-        {"Set(3)", "N: 2"},            {"Set(4)", "C: yyyy-mm-dd"},
-        {"Set(5)", "N: 1900"},         {"Set(11)", "L: .F."},
-        {"SetLocale(1)", "N: 0"},      {"SetLocale(2)", "C: ,"},
-        {"SetLocale(3)", "C: ."},      {"SetLocale(4)", "C: "},
-        {"SetLocale(5)", "C: "},       {"SetLocale(6)", "N: 0"},
-        {"SetLocale(8)", "N: 2"},      {"SetLocale(9)", "C: /"},
-        {"SetLocale(10)", "N: 0"},     {"SetLocale(11)", "N: 0"},
-        {"SetLocale(12)", "C: :"},     {"SetLocale(13)", "N: 1"},
-        {"SetLocale(14)", "C: AM"},    {"SetLocale(15)", "C: PM"},
-        {"SetLocale(16)", "C: Y"},     {"SetLocale(17)", "C: N"},
-        {"SetLocale(18)", "C: Monday"}, {"Memory(2)", "N: 24678064"},
-        {"Memory(0)", "N: 20829732"},  {"Memory(4)", "N: 24678064"},
-        {"Memory(3)", "N: 20829732"},  {"Memory(102)", "N: 90116"},
-        {"Memory(100)", "N: 85500"},   {"Memory(102)-Memory(100)", "N: 4616"},
+        {"Set(1)", "L: .F."},
+        {"Set(2)", "U: NIL"},
+        {"Set(3)", "N: 2"},
+        {"Set(4)", "C: yyyy-mm-dd"},
+        {"Set(5)", "N: 1900"},
+        {"Set(11)", "L: .F."},
+        {"SetLocale(1)", "N: 0"},
+        {"SetLocale(2)", "C: ,"},
+        {"SetLocale(3)", "C: ."},
+        {"SetLocale(4)", "C: "},
+        {"SetLocale(5)", "C: "},
+        {"SetLocale(6)", "N: 0"},
+        {"SetLocale(8)", "N: 2"},
+        {"SetLocale(9)", "C: /"},
+        {"SetLocale(10)", "N: 0"},
+        {"SetLocale(11)", "N: 0"},
+        {"SetLocale(12)", "C: :"},
+        {"SetLocale(13)", "N: 1"},
+        {"SetLocale(14)", "C: AM"},
+        {"SetLocale(15)", "C: PM"},
+        {"SetLocale(16)", "C: Y"},
+        {"SetLocale(17)", "C: N"},
+        {"SetLocale(18)", "C: Monday"},
+        {"Memory(2)", "N: 24678064"},
+        {"Memory(0)", "N: 20829732"},
+        {"Memory(4)", "N: 24678064"},
+        {"Memory(3)", "N: 20829732"},
+        {"Memory(102)", "N: 90116"},
+        {"Memory(100)", "N: 85500"},
+        {"Memory(102)-Memory(100)", "N: 4616"},
         {"Memory(5)", "N: 4"},
     };
     for (const auto& [expression, answer] : answers) kernel.macroAnswers[expression] = answer;

@@ -16,8 +16,7 @@ std::shared_ptr<DebugAPI> stoppedAt43(const std::shared_ptr<DebugAPI>& session,
 
 TEST_P(Conformance, TheSettingsViewShowsAndChangesTheRuntimesSettings) {
     const std::string file = source("customers");
-    script([&](ScriptedKernel& k) { customers::program(k, file); },
-           {[&](ScriptedKernel& k) {
+    script([&](ScriptedKernel& k) { customers::program(k, file); }, {[&](ScriptedKernel& k) {
                customers::inMainBeforeTheCall(k, file);
                customers::settings(k);
            }});
@@ -43,8 +42,7 @@ TEST_P(Conformance, TheSettingsViewShowsAndChangesTheRuntimesSettings) {
 
 TEST_P(Conformance, TheLocaleAndMemoryViewsReadTheDebuggee) {
     const std::string file = source("customers");
-    script([&](ScriptedKernel& k) { customers::program(k, file); },
-           {[&](ScriptedKernel& k) {
+    script([&](ScriptedKernel& k) { customers::program(k, file); }, {[&](ScriptedKernel& k) {
                customers::inMainBeforeTheCall(k, file);
                customers::settings(k);
            }});
@@ -55,7 +53,8 @@ TEST_P(Conformance, TheLocaleAndMemoryViewsReadTheDebuggee) {
     // The debuggee's C library runs in the "C" locale; the unnamed number 7 has no row.
     EXPECT_EQ(row(locale->getItems(3)), row({"NLS_SDECIMAL", ".", "C", "result", "", ".T."}));
     EXPECT_EQ(row(locale->getItems(15)), row({"NLS_SYES", "Y", "C", "result", "", ".T."}));
-    EXPECT_EQ(row(locale->getItems(17)), row({"NLS_SDAYNAME1", "Monday", "C", "result", "", ".T."}));
+    EXPECT_EQ(row(locale->getItems(17)),
+              row({"NLS_SDAYNAME1", "Monday", "C", "result", "", ".T."}));
     const auto memory = DBGMEMORYSTATE().New(session);
     EXPECT_EQ(memory->add(), 9);
     ASSERT_EQ(memory->count(), 8u);

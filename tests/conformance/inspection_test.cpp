@@ -8,11 +8,8 @@
 namespace orl::test {
 namespace {
 
-class Inspection : public Conformance {};
-
-std::shared_ptr<DebugAPI> stoppedInMain(Conformance& suite, const std::string& file,
+std::shared_ptr<DebugAPI> stoppedInMain(const std::string& file,
                                         const std::shared_ptr<DebugAPI>& session) {
-    (void)suite;
     EXPECT_EQ(session->setBreakpoint(file, 43), Value(true));
     EXPECT_EQ(session->go(), Value(true));
     EXPECT_EQ(session->getCurrentLine(), Value(43));
@@ -23,7 +20,7 @@ TEST_P(Conformance, TheVariablesOfEveryStorageClassAtAStop) {
     const std::string file = source("customers");
     script([&](ScriptedKernel& k) { customers::program(k, file); },
            {[&](ScriptedKernel& k) { customers::inMainBeforeTheCall(k, file); }});
-    const auto session = stoppedInMain(*this, file, loaded("customers"));
+    const auto session = stoppedInMain(file, loaded("customers"));
     const struct {
         const char* name;
         const char* letter;
@@ -74,7 +71,7 @@ TEST_P(Conformance, EvaluationsAndRemoteCallsRunInTheStoppedProgram) {
     const std::string file = source("customers");
     script([&](ScriptedKernel& k) { customers::program(k, file); },
            {[&](ScriptedKernel& k) { customers::inMainBeforeTheCall(k, file); }});
-    const auto session = stoppedInMain(*this, file, loaded("customers"));
+    const auto session = stoppedInMain(file, loaded("customers"));
     EXPECT_EQ(session->executeMacro("nCount + 1")->getValue(), Value(43));
     EXPECT_EQ(session->executeMacro("aItems[2]")->getValue(), Value("two"));
     EXPECT_EQ(session->executeMacro("oCust:describe()")->getValue(), Value("Miller 19841224"));
@@ -112,7 +109,7 @@ TEST_P(Conformance, AnObjectIsCalledAndSeenAsItsSuperClass) {
     const std::string file = source("customers");
     script([&](ScriptedKernel& k) { customers::program(k, file); },
            {[&](ScriptedKernel& k) { customers::inMainBeforeTheCall(k, file); }});
-    const auto session = stoppedInMain(*this, file, loaded("customers"));
+    const auto session = stoppedInMain(file, loaded("customers"));
     const VariableVector locals = session->getLocalVariables();
     ASSERT_EQ(locals.size(), 9u);
     const auto customer = std::dynamic_pointer_cast<DBGObjVariable>(locals[3]);

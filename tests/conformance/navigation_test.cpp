@@ -15,9 +15,9 @@ TEST_P(Conformance, TheProgramNamesItsFilesModulesAndProcedures) {
     EXPECT_EQ(row(session->getModules()), row({"CUSTOMERS"}));
     EXPECT_EQ(row(session->getFilesOfModule("CUSTOMERS")), row({file}));
     EXPECT_EQ(session->getModuleOfFile(file), Value("CUSTOMERS"));
-    const Value readable = Value::array({"(I)PERSON:INIT", "(I)PERSON:DESCRIBE",
-                                         "(I)CUSTOMER:DEBUGPRINT", "(C)CUSTOMER:MADE", "MAIN",
-                                         "SHOWCUSTOMER", "TWICE"});
+    const Value readable =
+        Value::array({"(I)PERSON:INIT", "(I)PERSON:DESCRIBE", "(I)CUSTOMER:DEBUGPRINT",
+                      "(C)CUSTOMER:MADE", "MAIN", "SHOWCUSTOMER", "TWICE"});
     EXPECT_EQ(row(session->getProceduresOfFile(file)), row(readable));
     EXPECT_EQ(row(session->getProcedures()), row(readable));
     EXPECT_EQ(row(session->getProceduresOfModule("CUSTOMERS")),

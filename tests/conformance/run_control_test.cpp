@@ -132,7 +132,8 @@ TEST_P(Conformance, AStopFromAnotherThreadEndsTheRunInsideTheLoop) {
         // The scripted run goes on until the front end asks it to stop.
         {[&](ScriptedKernel& kernel) {
             kernel.runState = 2;
-            while (!session->stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            while (!session->stopRequested)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             kernel.runState = 1;
             kernel.lastError = 263;
             kernel.positionKnown = true;
@@ -183,8 +184,8 @@ TEST_P(Conformance, StepsGoOverIntoAndOutOfACall) {
     ASSERT_EQ(session->go(), Value(true));
     EXPECT_EQ(session->stepInto(), Value(true));
     EXPECT_EQ(session->getCurrentLine(), Value(48)) << "into the call";
-    EXPECT_EQ(session->getCallStack(), (std::vector<std::string>{"0:48:SHOWCUSTOMER:" + file,
-                                                                 "1:43:MAIN:" + file}));
+    EXPECT_EQ(session->getCallStack(),
+              (std::vector<std::string>{"0:48:SHOWCUSTOMER:" + file, "1:43:MAIN:" + file}));
     for (const int line : {49, 50, 51, 52}) {
         EXPECT_EQ(session->stepOver(), Value(true));
         EXPECT_EQ(session->getCurrentLine(), Value(line));
@@ -197,10 +198,11 @@ TEST_P(Conformance, StepsGoOverIntoAndOutOfACall) {
 
 TEST_P(Conformance, AMissingProgramIsNotLoaded) {
     const auto session = DEBUGAPI().New();
-    if (scripted()) script([](ScriptedKernel& kernel) {
-        kernel.loadHandle = 0;
-        kernel.lastError = 262;
-    });
+    if (scripted())
+        script([](ScriptedKernel& kernel) {
+            kernel.loadHandle = 0;
+            kernel.lastError = 262;
+        });
     EXPECT_FALSE(session->load(directory.file("nothing.exe")));
     EXPECT_EQ(session->handle, Value(0));
     EXPECT_EQ(session->getLastError(), Value(262));

@@ -4,7 +4,6 @@
 namespace orl::test {
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Conformance,
-                         ::testing::Values(KernelKind::Scripted, KernelKind::Process),
-                         kernelName);
+                         ::testing::Values(KernelKind::Scripted, KernelKind::Process), kernelName);
 
 }  // namespace orl::test

@@ -30,10 +30,10 @@ void stoppedInMain(ScriptedKernel& kernel) {
     kernel.callStack = "0:MAIN 9\n";
     kernel.locals = Value::array({"\\$HANDLE00000001 L1 oWorker O: THREAD"});
     const auto show = [&kernel](bool workerFocused, bool workerDisabled) {
-        kernel.threads =
-            Value::array({std::string("*1 1   2992") + (workerFocused ? " NOFOCUS" : ""),
-                          std::string(" 2 2   2993 SUSPENDED") + (workerDisabled ? " DISABLED" : "") +
-                              (workerFocused ? "" : " NOFOCUS")});
+        kernel.threads = Value::array(
+            {std::string("*1 1   2992") + (workerFocused ? " NOFOCUS" : ""),
+             std::string(" 2 2   2993 SUSPENDED") + (workerDisabled ? " DISABLED" : "") +
+                 (workerFocused ? "" : " NOFOCUS")});
         kernel.callStack = workerFocused ? "0:WORK 18\n" : "0:MAIN 9\n";
         kernel.locals = workerFocused ? Value::array({"\\$HANDLE00000002 L1 n N: 3"})
                                       : Value::array({"\\$HANDLE00000001 L1 oWorker O: THREAD"});

@@ -18,7 +18,8 @@ public:
 
     Value _DBGLOADAPPLICATION(const Value& a, const Value& b, const Value& c,
                               const Value& d) override {
-        return trace("_DBGLOADAPPLICATION", inner_->_DBGLOADAPPLICATION(a, b, c, d), {&a, &b, &c, &d});
+        return trace("_DBGLOADAPPLICATION", inner_->_DBGLOADAPPLICATION(a, b, c, d),
+                     {&a, &b, &c, &d});
     }
     Value _DBGDELETEAPPLICATION(const Value& h) override {
         return trace("_DBGDELETEAPPLICATION", inner_->_DBGDELETEAPPLICATION(h), {&h});
@@ -49,9 +50,7 @@ public:
         return trace("_DBGSTEPINTO", inner_->_DBGSTEPINTO(h), {&h});
     }
     Value _DBGGO(const Value& h) override { return trace("_DBGGO", inner_->_DBGGO(h), {&h}); }
-    Value _DBGSTOP(const Value& h) override {
-        return trace("_DBGSTOP", inner_->_DBGSTOP(h), {&h});
-    }
+    Value _DBGSTOP(const Value& h) override { return trace("_DBGSTOP", inner_->_DBGSTOP(h), {&h}); }
     Value _DBGKILLDEBUGGEE(const Value& h) override {
         return trace("_DBGKILLDEBUGGEE", inner_->_DBGKILLDEBUGGEE(h), {&h});
     }
@@ -134,8 +133,7 @@ public:
     Value _DBGCONRELEASE(const Value& c) override {
         return trace("_DBGCONRELEASE", inner_->_DBGCONRELEASE(c), {&c});
     }
-    Value _DBGGETELEMENTS(const Value& h, const Value& d, const Value& s,
-                          const Value& n) override {
+    Value _DBGGETELEMENTS(const Value& h, const Value& d, const Value& s, const Value& n) override {
         return trace("_DBGGETELEMENTS", inner_->_DBGGETELEMENTS(h, d, s, n), {&h, &d, &s, &n});
     }
     Value _DBGREADCALLSTACK(const Value& h, Value& t) override {

@@ -24,7 +24,7 @@ TEST_P(Conformance, WatchesFollowTheFrameTheyAreEvaluatedIn) {
                    Value::array({"aPage[2]", "NIL", "U", "result", "", ".F."})}));
     Value result;
     EXPECT_EQ(watches->modifyVar(1, "7", {}, result), Value(false)) << "a watch without a set "
-                                                                         "expression is read only";
+                                                                       "expression is read only";
     // The caller's frame: aPage is visible there, oCust too.
     ASSERT_EQ(session->setProcedure("MAIN", 1, 0), Value(true));
     Value changes = Value::array();

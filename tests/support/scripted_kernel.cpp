@@ -196,7 +196,7 @@ Value ScriptedKernel::_DBGGETMODULEFILES(const Value&, const Value& module, Valu
 }
 
 Value ScriptedKernel::_DBGGETMODULEPROCEDURES(const Value&, const Value& fileOrModule,
-                                               Value& result) {
+                                              Value& result) {
     calls.push_back("_DBGGETMODULEPROCEDURES");
     const Value found = lookup(procedures, fileOrModule);
     if (!found.isArray()) return false;
@@ -229,7 +229,8 @@ Value ScriptedKernel::_DBGSEARCHSOURCEFILE(const Value&, const Value& file) {
     return knownFile(file);
 }
 
-Value ScriptedKernel::_DBGGETFIRSTPROCEDURELINE(const Value&, const Value& file, const Value& proc) {
+Value ScriptedKernel::_DBGGETFIRSTPROCEDURELINE(const Value&, const Value& file,
+                                                const Value& proc) {
     calls.push_back("_DBGGETFIRSTPROCEDURELINE");
     const auto found = firstLines.find({file.asString(), proc.asString()});
     return found == firstLines.end() ? Value(0) : found->second;
@@ -389,25 +390,29 @@ Value ScriptedKernel::_DBGGETCURRENTTHREAD(const Value&) {
 
 Value ScriptedKernel::_DBGDISABLETHREAD(const Value&, const Value& thread) {
     calls.push_back("_DBGDISABLETHREAD");
-    if (onThreadOperation && threadOperationAnswer.isTrue()) onThreadOperation("_DBGDISABLETHREAD", thread);
+    if (onThreadOperation && threadOperationAnswer.isTrue())
+        onThreadOperation("_DBGDISABLETHREAD", thread);
     return threadOperationAnswer;
 }
 
 Value ScriptedKernel::_DBGENABLETHREAD(const Value&, const Value& thread) {
     calls.push_back("_DBGENABLETHREAD");
-    if (onThreadOperation && threadOperationAnswer.isTrue()) onThreadOperation("_DBGENABLETHREAD", thread);
+    if (onThreadOperation && threadOperationAnswer.isTrue())
+        onThreadOperation("_DBGENABLETHREAD", thread);
     return threadOperationAnswer;
 }
 
 Value ScriptedKernel::_DBGSETTHREADFOCUS(const Value&, const Value& thread) {
     calls.push_back("_DBGSETTHREADFOCUS");
-    if (onThreadOperation && threadOperationAnswer.isTrue()) onThreadOperation("_DBGSETTHREADFOCUS", thread);
+    if (onThreadOperation && threadOperationAnswer.isTrue())
+        onThreadOperation("_DBGSETTHREADFOCUS", thread);
     return threadOperationAnswer;
 }
 
 Value ScriptedKernel::_DBGREMOVETHREADFOCUS(const Value&, const Value& thread) {
     calls.push_back("_DBGREMOVETHREADFOCUS");
-    if (onThreadOperation && threadOperationAnswer.isTrue()) onThreadOperation("_DBGREMOVETHREADFOCUS", thread);
+    if (onThreadOperation && threadOperationAnswer.isTrue())
+        onThreadOperation("_DBGREMOVETHREADFOCUS", thread);
     return threadOperationAnswer;
 }
 

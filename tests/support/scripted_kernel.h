@@ -4,8 +4,8 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,14 +20,14 @@ namespace orl::test {
 class ScriptedKernel : public DebugKernel {
 public:
     // --- scriptable state ---
-    Value loadHandle = 1;         // what _DBGLOADAPPLICATION answers
-    Value lastError = 0;          // _DBGLASTERROR
-    Value exitCode = -1;          // _DBGEXITCODE
-    Value runState = 0;           // _DBGRUNSTATE
-    Value hasDebugInfo = true;    // _DBGHASDEBUGINFO
-    Value deleteAnswer = true;    // _DBGDELETEAPPLICATION
-    Value runAnswer = true;       // step and go commands (step back and redo answer false, 275)
-    std::function<void()> onGo;   // runs inside _DBGGO (for example to move the position)
+    Value loadHandle = 1;        // what _DBGLOADAPPLICATION answers
+    Value lastError = 0;         // _DBGLASTERROR
+    Value exitCode = -1;         // _DBGEXITCODE
+    Value runState = 0;          // _DBGRUNSTATE
+    Value hasDebugInfo = true;   // _DBGHASDEBUGINFO
+    Value deleteAnswer = true;   // _DBGDELETEAPPLICATION
+    Value runAnswer = true;      // step and go commands (step back and redo answer false, 275)
+    std::function<void()> onGo;  // runs inside _DBGGO (for example to move the position)
     // Runs inside every step and go command that moves the program, with the function's name,
     // after onGo (a scripted run plays its next stop here). A kill ends the program: run
     // state 0, exit code -1073741510, no position.
@@ -54,9 +54,9 @@ public:
     // Source navigation.
     Value modules = Value::array();
     Value files = Value::array();
-    std::map<std::string, Value> moduleFiles;       // module -> array of files
-    std::map<std::string, Value> procedures;        // file or module -> array of names
-    std::map<std::string, Value> moduleOfFile;      // file -> module
+    std::map<std::string, Value> moduleFiles;   // module -> array of files
+    std::map<std::string, Value> procedures;    // file or module -> array of names
+    std::map<std::string, Value> moduleOfFile;  // file -> module
     std::map<std::pair<std::string, std::string>, Value> firstLines;  // (file, proc) -> line
     // The procedure holding a line, as _DBGGETPROCEDURELINE answers it: file -> first line
     // -> kernel-form name (the last one starting at or before the line; 0 before the first).
@@ -71,7 +71,7 @@ public:
     bool contextKnown = true;
 
     // Variables.
-    Value locals = Value::array();      // record texts
+    Value locals = Value::array();  // record texts
     Value statics = Value::array();
     bool readsSucceed = true;
     std::map<long long, std::string> privatePublicTexts;  // selector -> record list text
