@@ -43,6 +43,8 @@ DebuggerState::~DebuggerState() {
     unloadProgram();
     orl::platform().registerMessageSink({});
     kernel->setOutputCallback({});
+    // The process goes on with the library's default kernel, as it was before this debugger.
+    if (orl::installedDebugKernel() == kernel) orl::setDebugKernel(nullptr);
 }
 
 void DebuggerState::write(const std::string& text) {
