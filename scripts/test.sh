@@ -2,8 +2,9 @@
 # Builds the library and runs the whole test suite in every configuration:
 # g++ (normal), clang (normal) and g++ with AddressSanitizer + UndefinedBehaviorSanitizer.
 # After the g++ build, the Debug Adapter tests (mocha, tests/dap) drive its orldbg --dap.
-# Then the Tervix runtime's thread tests (unit tests and golden thread programs) under
-# ThreadSanitizer, building only `tervix` and `tervix_tests` in the tsan preset.
+# Then the Tervix runtime's thread tests (unit tests and golden thread programs) and the debug
+# agent's thread tests under ThreadSanitizer, building only `tervix`, `tervix_tests` and
+# `agent_tests` in the tsan preset.
 # Then builds the library alone (release preset), installs it and builds a consumer against the
 # installed package, and runs every fuzz target for a short time (FUZZ_SECONDS each, default 5).
 # Fails on any build error, warning, test failure, sanitizer report or fuzz finding.
@@ -25,10 +26,15 @@ for preset in default clang sanitize; do
 done
 echo "=== tsan: the Tervix thread tests under ThreadSanitizer"
 cmake --preset tsan >/dev/null
-cmake --build build/tsan -j "${jobs}" --target tervix tervix_tests
+cmake --build build/tsan -j "${jobs}" --target tervix tervix_tests agent_tests
 # A report makes the process (the test binary, or a `tervix` it runs) exit with an error.
 TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
     build/tsan/tests/tervix_tests --gtest_filter='Threads.*:*/threads_*'
+# The debug agent with several threads: built debuggees stopped in workers, focused, disabled,
+# stopped while all wait, ended while held. A report in a debuggee fails its test (the fixture
+# reads the debuggee's standard error); no sleep at each debuggee's exit.
+TSAN_OPTIONS="halt_on_error=1 atexit_sleep_ms=0 ${TSAN_OPTIONS:-}" \
+    build/tsan/tests/agent_tests --gtest_filter='Threads.*'
 echo "=== package: build the library alone, install it, then build and run a consumer against it"
 ./scripts/check_package.sh
 ./scripts/fuzz.sh "${FUZZ_SECONDS:-5}"
