@@ -104,7 +104,8 @@ bool Debugger::loadProgram(const std::string& program, const std::vector<std::st
         const orl::Value procedures = state_->session->getProcedures();
         state_->line("Loaded " + DebuggerState::shortName(program) + ": " +
                      std::to_string(files.len()) + (files.len() == 1 ? " source file, " : " source files, ") +
-                     std::to_string(procedures.len()) + " procedures.");
+                     std::to_string(procedures.len()) +
+                     (procedures.len() == 1 ? " procedure." : " procedures."));
         if (state_->session->exeHasDebugInfo() != orl::Value(true))
             state_->line("The program has no debug information: no breakpoints, no variables.");
         return true;

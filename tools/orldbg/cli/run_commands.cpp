@@ -82,8 +82,10 @@ void runAndReport(DebuggerState& state, RunKind kind, const std::function<void()
 }
 
 bool runProgram(DebuggerState& state, const CommandLine& command) {
-    if (!command.args.empty()) state.arguments = splitWords(command.args);
-    if (!state.loaded() || state.started || state.ended()) {
+    // The arguments go to the program when it is loaded: new ones load it again.
+    const bool newArguments = !command.args.empty();
+    if (newArguments) state.arguments = splitWords(command.args);
+    if (!state.loaded() || state.started || state.ended() || newArguments) {
         if (state.loaded() && state.started && !state.ended())
             state.line("Starting the program again.");
         state.reload();
