@@ -35,7 +35,7 @@ TEST_P(Conformance, WatchesFollowTheFrameTheyAreEvaluatedIn) {
 }
 
 // (A step into line 41 first stops in the instance variables' initialisers, a frame the
-// navigation does not know: runtime-faults.md A4. The breakpoint reaches the method itself.)
+// navigation does not know: runtime-faults.md A5. The breakpoint reaches the method itself.)
 TEST_P(Conformance, TheCallStackOfAMethodCalledByNew) {
     const std::string file = source("customers");
     script([&](ScriptedKernel& k) { customers::program(k, file); },
