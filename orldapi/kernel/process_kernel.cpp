@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <unordered_map>
 
+#include "orldapi/core/deep_copy.h"
+#include "orldapi/core/value_text.h"
 #include "orldapi/kernel/channel.h"
 #include "orldapi/kernel/debuggee_process.h"
 #include "orldapi/kernel/exit_status.h"
@@ -42,6 +45,8 @@ struct ProcessKernel::Session {
     bool hasDebugInfo = false;  // from the hello
     double handle = 0;
     double sequence = 0;  // of the last request; guarded by the kernel's call mutex
+    // Answers that only the image decides, by request (answersFromImage); guarded likewise.
+    std::unordered_map<std::string, Value> imageAnswers;
 };
 
 struct ProcessKernel::OutputRouter {
@@ -160,6 +165,38 @@ bool ProcessKernel::endAfterChannelLoss(Session& session, bool garbled) {
 }
 
 Value ProcessKernel::makeRequestFor(std::string_view name) { return makeRequest(0, name); }
+
+bool ProcessKernel::answersFromImage(std::string_view name) {
+    // A Tervix executable carries its files, its one module, its procedures and their first
+    // lines fixed; a front end asks for them at every stop (call stack, breakpoint
+    // processing). Not cached: anything that depends on where the program stands.
+    static constexpr std::string_view kFromImage[] = {
+        "_DBGGETMODULES",      "_DBGGETFILENAMES",        "_DBGGETMODULEFILES",
+        "_DBGGETMODULEFILE",   "_DBGGETMODULEPROCEDURES", "_DBGGETFIRSTPROCEDURELINE",
+        "_DBGSEARCHSOURCEFILE"};
+    for (const std::string_view function : kFromImage)
+        if (function == name) return true;
+    return false;
+}
+
+std::string ProcessKernel::requestKey(const Value& request) { return valueToText(request); }
+
+std::optional<Value> ProcessKernel::recalledAnswer(Session& session, const std::string& key) {
+    if (key.empty()) return std::nullopt;
+    const auto found = session.imageAnswers.find(key);
+    if (found == session.imageAnswers.end()) return std::nullopt;
+    // A copy: the caller's by-reference arguments get the answer's arrays, which it may change.
+    return deepCopy(found->second);
+}
+
+void ProcessKernel::forgetImageAnswers() {
+    const std::lock_guard<std::mutex> lock(callMutex_);
+    if (const std::shared_ptr<Session> session = currentSession()) session->imageAnswers.clear();
+}
+
+void ProcessKernel::rememberAnswer(Session& session, const std::string& key, const Value& answer) {
+    if (!key.empty()) session.imageAnswers.emplace(key, deepCopy(answer));
+}
 
 std::optional<Value> ProcessKernel::exchange(Session& session, Value request) {
     const double sequence = ++session.sequence;

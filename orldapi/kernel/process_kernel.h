@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -174,14 +175,32 @@ private:
         if (session) {
             Value request = makeRequestFor(name);
             (request.append(static_cast<const Value&>(args)), ...);
-            if (const std::optional<Value> answer = exchange(*session, std::move(request))) {
+            // What only the program's image decides is asked once per load (recalledAnswer).
+            std::string key;
+            if (answersFromImage(name)) {
+                // Keyed by the function and its input arguments: what a by-reference argument
+                // held before the call does not change the answer.
+                Value inputs = makeRequestFor(name);
+                (appendInput(inputs, args), ...);
+                key = requestKey(inputs);
+            }
+            std::optional<Value> answer = recalledAnswer(*session, key);
+            const bool recalled = answer.has_value();
+            if (!recalled) answer = exchange(*session, std::move(request));
+            if (answer) {
                 std::size_t position = 3;
                 (fillReference(args, *answer, position), ...);
                 lastError_ = answeredError(*answer, position);
+                if (!recalled && lastError_ == 0) rememberAnswer(*session, key, *answer);
                 return answer->at(2);
             }
         }
         return (refusing_.*member)(args...);
+    }
+
+    template <typename T>
+    static void appendInput(Value& inputs, T& argument) {
+        if constexpr (std::is_const_v<T>) inputs.append(argument);
     }
 
     template <typename T>
@@ -192,6 +211,15 @@ private:
         }
     }
     static void assignArgument(Value& argument, const Value& after);
+    // The functions whose answers depend only on the program's image (its files, module and
+    // procedures, fixed once it is built): the first answer without error to a request is kept
+    // for the loaded program, and the same request later gets a copy of it without a round
+    // trip. "" for the others.
+    static bool answersFromImage(std::string_view name);
+    static std::string requestKey(const Value& request);
+    std::optional<Value> recalledAnswer(Session& session, const std::string& key);
+    void rememberAnswer(Session& session, const std::string& key, const Value& answer);
+    void forgetImageAnswers();
     static long long answeredError(const Value& answer, std::size_t position);
     static Value makeRequestFor(std::string_view name);
 

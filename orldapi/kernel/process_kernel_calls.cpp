@@ -57,7 +57,10 @@ Value ProcessKernel::_DBGGETMODULEFILE(const Value& h, const Value& file) {
 }
 
 Value ProcessKernel::_DBGADDSOURCEPATH(const Value& h, const Value& path) {
-    return forward(&DebugKernel::_DBGADDSOURCEPATH, "_DBGADDSOURCEPATH", &h, h, path);
+    const Value added = forward(&DebugKernel::_DBGADDSOURCEPATH, "_DBGADDSOURCEPATH", &h, h, path);
+    // A search for a source file may find another one now.
+    forgetImageAnswers();
+    return added;
 }
 
 Value ProcessKernel::_DBGSEARCHSOURCEFILE(const Value& h, const Value& file) {

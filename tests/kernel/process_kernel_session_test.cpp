@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "fake_agent_kernel.h"
@@ -344,6 +345,97 @@ TEST_F(FakeAgentTest, TheDebuggeeLeadsAProcessGroupOfItsOwn) {
     const auto pid = static_cast<pid_t>(kernel->debuggeeProcessId());
     EXPECT_EQ(::getpgid(pid), pid);
     EXPECT_NE(::getpgid(pid), ::getpgrp());
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+}
+
+}  // namespace
+}  // namespace orl::test
+
+namespace orl::test {
+namespace {
+
+// What only the program's image decides (its files, module, procedures and their first lines)
+// is asked once per load; the same request later is answered from what the kernel kept.
+TEST_F(FakeAgentTest, AnswersThatOnlyTheImageDecidesAreAskedOncePerLoad) {
+    const Value handle = load("echo");
+    ASSERT_NE(handle, Value(0));
+    const auto sent = [this] { return kernel->channelTraffic().framesSent; };
+    Value files;
+    const Value first = kernel->_DBGGETFILENAMES(handle, files);
+    const std::uint64_t afterFirst = sent();
+    EXPECT_EQ(files, Value("R1"));
+    // The caller's copy is its own: changing it changes nothing kept.
+    files = Value::array({"changed"});
+    Value again = Value::array({"stale"});
+    EXPECT_EQ(valueToText(kernel->_DBGGETFILENAMES(handle, again)), valueToText(first));
+    EXPECT_EQ(again, Value("R1"));
+    EXPECT_EQ(sent(), afterFirst) << "no second request";
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(0));
+
+    struct Call {
+        const char* name;
+        std::function<Value()> call;
+        bool kept;
+    };
+    Value out;
+    const Call calls[] = {
+        {"procedures of a file",
+         [&] { return kernel->_DBGGETMODULEPROCEDURES(handle, "a.tvx", out); }, true},
+        {"first line", [&] { return kernel->_DBGGETFIRSTPROCEDURELINE(handle, "a.tvx", "MAIN"); },
+         true},
+        {"search", [&] { return kernel->_DBGSEARCHSOURCEFILE(handle, "a.tvx"); }, true},
+        {"the position",
+         [&] {
+             Value file, line;
+             return kernel->_DBGGETCURRENTFILEANDLINE(handle, file, line);
+         },
+         false},
+        {"an evaluation", [&] { return kernel->_DBGEXECUTEMACRO("nCount"); }, false},
+        {"the call stack",
+         [&] {
+             Value text;
+             return kernel->_DBGREADCALLSTACK(handle, text);
+         },
+         false},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        const Value answer = c.call();
+        const std::uint64_t before = sent();
+        EXPECT_EQ(valueToText(c.call()), valueToText(answer));
+        EXPECT_EQ(sent() - before, c.kept ? 0u : 1u);
+    }
+    // Other arguments are another request.
+    const std::uint64_t before = sent();
+    kernel->_DBGGETFIRSTPROCEDURELINE(handle, "a.tvx", "SHOW");
+    EXPECT_EQ(sent() - before, 1u);
+    // A source path added may let a search find another file: it is asked again.
+    kernel->_DBGADDSOURCEPATH(handle, "/src");
+    const std::uint64_t searched = sent();
+    kernel->_DBGSEARCHSOURCEFILE(handle, "a.tvx");
+    EXPECT_EQ(sent() - searched, 1u);
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+
+    // The next program is asked afresh.
+    const Value next = load("echo");
+    ASSERT_NE(next, Value(0));
+    const std::uint64_t fresh = sent();
+    kernel->_DBGGETFILENAMES(next, files);
+    EXPECT_EQ(sent() - fresh, 1u);
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(next), Value(true));
+}
+
+TEST_F(FakeAgentTest, AnAnswerWithAnErrorIsNotKept) {
+    const Value handle = load("nodebug");
+    ASSERT_NE(handle, Value(0));
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        const std::uint64_t before = kernel->channelTraffic().framesSent;
+        Value files;
+        EXPECT_EQ(kernel->_DBGGETFILENAMES(handle, files), Value(false));
+        EXPECT_EQ(kernel->_DBGLASTERROR(), Value(257));
+        EXPECT_EQ(kernel->channelTraffic().framesSent - before, 1u);
+    }
     EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
 }
 

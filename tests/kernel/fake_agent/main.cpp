@@ -20,8 +20,8 @@
 //     oldhello says hello in protocol version 99
 //     refuse   refuses the load with error 257
 //     chatty   before every answer a frame that answers nothing ({0, "NOTE"})
-//     nodebug  a program without debug information: breakpoints and locals are refused
-//              with error 257 (the locals' references still filled)
+//     nodebug  a program without debug information: breakpoints, locals and file names are
+//              refused with error 257 (the references still filled)
 // Evaluations in every mode: "ARGS" the arguments joined by "|", "ENV:NAME" a variable,
 // "STDIN" one line of standard input, "FDS" the open descriptors, "HANG" waits for a stop,
 // "BIG:n" a text of n bytes, "SIZE:text" the length of the text.
@@ -214,6 +214,8 @@ void serve(const Value& request) {
         sendMessage(answer(request, {false, 257}));
     } else if (mode == "nodebug" && function == "_DBGREADLOCALS") {
         sendMessage(answer(request, {false, Value::array(), 0, 257}));
+    } else if (mode == "nodebug" && function == "_DBGGETFILENAMES") {
+        sendMessage(answer(request, {false, Value::array(), 257}));
     } else if (mode == "echo") {
         sendMessage(function == "_DBGGO" ? answer(request, {true, reason("breakpoint")})
                                          : echo(request));
