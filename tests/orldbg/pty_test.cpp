@@ -2,13 +2,12 @@
 // command and of a variable, the history kept in ~/.orldbg_history and recalled with the up
 // arrow, and CTRL-C during `continue`, which stops the program and leaves the debugger.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -32,7 +31,8 @@ public:
             ::setenv("HOME", home.c_str(), 1);
             ::setenv("TERM", "xterm", 1);
             ::chdir(home.c_str());
-            ::execl(ORLDBG_EXECUTABLE, ORLDBG_EXECUTABLE, program.c_str(), static_cast<char*>(nullptr));
+            ::execl(ORLDBG_EXECUTABLE, ORLDBG_EXECUTABLE, program.c_str(),
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
     }
@@ -101,8 +101,9 @@ private:
 class OrldbgTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        home_ = fs::temp_directory_path() / ("orldbg-pty-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        home_ = fs::temp_directory_path() /
+                ("orldbg-pty-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(home_);
         fs::create_directories(home_);
     }
@@ -124,7 +125,8 @@ TEST_F(OrldbgTerminal, PromptCompletionAndHistory) {
     ASSERT_TRUE(terminal.waitFor("Breakpoint 1 at counter.tvx:12.")) << terminal.screen();
     ASSERT_TRUE(terminal.waitFor("(orldbg) "));
     terminal.type("run\r");
-    ASSERT_TRUE(terminal.waitFor("Breakpoint 1, hit 1: TWICE at counter.tvx:12")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitFor("Breakpoint 1, hit 1: TWICE at counter.tvx:12"))
+        << terminal.screen();
     ASSERT_TRUE(terminal.waitFor("(orldbg) "));
     // A variable's name completes from the ones in scope: "nRe" to "nResult".
     terminal.type("print nRe\t\r");

@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
         debugger.setProgramInput(devNull);
     }
     bool loadedFine = true;
-    if (!options.program.empty()) loadedFine = debugger.loadProgram(options.program, options.arguments);
+    if (!options.program.empty())
+        loadedFine = debugger.loadProgram(options.program, options.arguments);
 
     bool goOn = true;
     for (const std::string& file : options.commandFiles) {

@@ -114,9 +114,8 @@ bool setBreak(DebuggerState& state, const CommandLine& command, bool temporary) 
                    std::to_string(breakpoint.number) + " at " + where(breakpoint) + ".");
     }
     if (!condition.empty())
-        changeRecord(state, breakpoint, [&](orl::Value& record) {
-            record.set(orl::BP_CONDITION, condition);
-        });
+        changeRecord(state, breakpoint,
+                     [&](orl::Value& record) { record.set(orl::BP_CONDITION, condition); });
     return true;
 }
 
@@ -198,8 +197,10 @@ bool hitsCommand(DebuggerState& state, const CommandLine& command) {
     if (words.empty() || words.size() > 3)
         throw CommandError("Usage: hits n first [last [every]] (last -1: no limit)");
     const long first = requireNumber(words[0], "the first hit");
-    const long last = words.size() > 1 ? requireNumber(words[1], "the last hit") : orl::BP_NO_LAST_HIT;
-    const long every = words.size() > 2 ? requireNumber(words[2], "every") : orl::BP_DEFAULT_EVERY_NTH;
+    const long last =
+        words.size() > 1 ? requireNumber(words[1], "the last hit") : orl::BP_NO_LAST_HIT;
+    const long every =
+        words.size() > 2 ? requireNumber(words[2], "every") : orl::BP_DEFAULT_EVERY_NTH;
     if (first < 1) throw CommandError("The first hit is 1 or more.");
     if (last != orl::BP_NO_LAST_HIT && last < first)
         throw CommandError("The last hit is -1 (no limit) or at least the first.");
@@ -210,13 +211,15 @@ bool hitsCommand(DebuggerState& state, const CommandLine& command) {
         record.set(orl::BP_EVERY_NTH, every);
     });
     state.line("Breakpoint " + std::to_string(breakpoint->number) + " stops at hits " +
-               std::to_string(first) + (last == orl::BP_NO_LAST_HIT ? " on" : " to " + std::to_string(last)) +
+               std::to_string(first) +
+               (last == orl::BP_NO_LAST_HIT ? " on" : " to " + std::to_string(last)) +
                (every == 1 ? "" : ", every " + std::to_string(every)) + ".");
     return true;
 }
 
 bool logCommand(DebuggerState& state, const CommandLine& command) {
-    const auto parsed = numberAndRest(state, command.args, "log n template | log n -file path | log n off");
+    const auto parsed =
+        numberAndRest(state, command.args, "log n template | log n -file path | log n off");
     BreakpointNumber* breakpoint = parsed.first;
     const std::string rest = parsed.second;
     const std::string number = std::to_string(breakpoint->number);
@@ -306,23 +309,39 @@ bool infoBreakpoints(DebuggerState& state, const CommandLine&) {
 }
 
 void addBreakpointCommands(std::vector<CommandInfo>& table) {
-    table.push_back({"break", {"b", "br"}, "break [file:]line|procedure [if condition]",
+    table.push_back({"break",
+                     {"b", "br"},
+                     "break [file:]line|procedure [if condition]",
                      "Set a breakpoint, with a condition evaluated in the program at each hit.",
-                     breakCommand, Completion::Location});
-    table.push_back({"tbreak", {"tb"}, "tbreak [file:]line|procedure [if condition]",
-                     "Set a breakpoint that is deleted at its first stop.", tbreakCommand,
+                     breakCommand,
                      Completion::Location});
-    table.push_back({"delete", {"d"}, "delete [n...]", "Delete breakpoints (all without a number).",
+    table.push_back({"tbreak",
+                     {"tb"},
+                     "tbreak [file:]line|procedure [if condition]",
+                     "Set a breakpoint that is deleted at its first stop.",
+                     tbreakCommand,
+                     Completion::Location});
+    table.push_back({"delete",
+                     {"d"},
+                     "delete [n...]",
+                     "Delete breakpoints (all without a number).",
                      deleteCommand});
     table.push_back({"disable", {"dis"}, "disable n...", "Disable breakpoints.", disableCommand});
     table.push_back({"enable", {"en"}, "enable n...", "Enable breakpoints.", enableCommand});
-    table.push_back({"condition", {"cond"}, "condition n [expression]",
+    table.push_back({"condition",
+                     {"cond"},
+                     "condition n [expression]",
                      "Stop at breakpoint n only when the expression is true (none: always).",
-                     conditionCommand, Completion::Variable});
-    table.push_back({"hits", {}, "hits n first [last [every]]",
+                     conditionCommand,
+                     Completion::Variable});
+    table.push_back({"hits",
+                     {},
+                     "hits n first [last [every]]",
                      "Stop at breakpoint n from hit `first` to `last` (-1: no limit), every n-th.",
                      hitsCommand});
-    table.push_back({"log", {}, "log n template | log n -file path | log n off",
+    table.push_back({"log",
+                     {},
+                     "log n template | log n -file path | log n off",
                      "Breakpoint n writes a message at each stop, %expressions% filled in.",
                      logCommand});
 }

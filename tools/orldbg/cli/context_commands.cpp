@@ -73,8 +73,12 @@ bool moveFrame(DebuggerState& state, const CommandLine& command, int direction) 
     return frameCommand(state, target);
 }
 
-bool upCommand(DebuggerState& state, const CommandLine& command) { return moveFrame(state, command, 1); }
-bool downCommand(DebuggerState& state, const CommandLine& command) { return moveFrame(state, command, -1); }
+bool upCommand(DebuggerState& state, const CommandLine& command) {
+    return moveFrame(state, command, 1);
+}
+bool downCommand(DebuggerState& state, const CommandLine& command) {
+    return moveFrame(state, command, -1);
+}
 
 std::string number(double value) { return orl::numberToText(value); }
 
@@ -91,7 +95,8 @@ bool threadsCommand(DebuggerState& state, const CommandLine&) {
         std::snprintf(head, sizeof head, "%s %-4s %-7s ", thread->hasFocus() ? "*" : " ",
                       number(thread->getXid()).c_str(), number(thread->getHandle()).c_str());
         state.line(std::string(head) + (thread->isRunning() ? "running" : "waiting") +
-                   (thread->isEnabled() ? "" : ", disabled") + (thread->hasFocus() ? ", focus" : ""));
+                   (thread->isEnabled() ? "" : ", disabled") +
+                   (thread->hasFocus() ? ", focus" : ""));
     }
     return true;
 }
@@ -124,8 +129,9 @@ bool threadCommand(DebuggerState& state, const CommandLine& command) {
             const orl::Value code = state.session->getLastError();
             const std::string why =
                 code.asInteger() != 0 ? state.session->getExplanation(code) : std::string();
-            throw CommandError("Thread " + which + " refused " + action +
-                               (why.empty() ? " (a program's only thread must run on)." : ": " + why));
+            throw CommandError(
+                "Thread " + which + " refused " + action +
+                (why.empty() ? " (a program's only thread must run on)." : ": " + why));
         }
         state.line(action == "focus" ? "Thread " + which + " has the focus."
                                      : "Thread " + which + " " + action + "d.");
@@ -146,15 +152,16 @@ bool workareasCommand(DebuggerState& state, const CommandLine&) {
     for (const orl::VariablePtr& variable : areas->getVariables()) {
         const auto area = std::dynamic_pointer_cast<orl::DBGWorkArea>(variable);
         if (!area) continue;
-        state.line(std::string(area->getCurrent().isTrue() ? "* " : "  ") + area->getSelect().asString() +
-                   "  " + area->getAlias().asString());
+        state.line(std::string(area->getCurrent().isTrue() ? "* " : "  ") +
+                   area->getSelect().asString() + "  " + area->getAlias().asString());
     }
     return true;
 }
 
 void showList(DebuggerState& state, const orl::DBGVariableList& list) {
     for (std::size_t i = 1; i <= list.count(); ++i)
-        if (const orl::VariablePtr variable = list.getVariable(i)) state.line(formatNamed(*variable));
+        if (const orl::VariablePtr variable = list.getVariable(i))
+            state.line(formatNamed(*variable));
 }
 
 bool settingsCommand(DebuggerState& state, const CommandLine& command) {
@@ -188,26 +195,42 @@ bool memoryCommand(DebuggerState& state, const CommandLine&) {
 
 }  // namespace
 
-bool infoStack(DebuggerState& state, const CommandLine& line) { return backtraceCommand(state, line); }
-bool infoThreads(DebuggerState& state, const CommandLine& line) { return threadsCommand(state, line); }
+bool infoStack(DebuggerState& state, const CommandLine& line) {
+    return backtraceCommand(state, line);
+}
+bool infoThreads(DebuggerState& state, const CommandLine& line) {
+    return threadsCommand(state, line);
+}
 bool infoFrame(DebuggerState& state, const CommandLine&) { return frameCommand(state, {}); }
-bool infoWorkareas(DebuggerState& state, const CommandLine& line) { return workareasCommand(state, line); }
+bool infoWorkareas(DebuggerState& state, const CommandLine& line) {
+    return workareasCommand(state, line);
+}
 
 void addContextCommands(std::vector<CommandInfo>& table) {
-    table.push_back({"backtrace", {"bt", "where"}, "backtrace", "Show the call stack.",
-                     backtraceCommand});
-    table.push_back({"frame", {"f"}, "frame [n]",
-                     "Select frame n of the call stack for locals and expressions.", frameCommand});
-    table.push_back({"up", {}, "up [n]", "Select the frame of the caller (n frames up).", upCommand});
-    table.push_back({"down", {}, "down [n]", "Select the frame n frames down (toward frame 0).",
-                     downCommand});
+    table.push_back(
+        {"backtrace", {"bt", "where"}, "backtrace", "Show the call stack.", backtraceCommand});
+    table.push_back({"frame",
+                     {"f"},
+                     "frame [n]",
+                     "Select frame n of the call stack for locals and expressions.",
+                     frameCommand});
+    table.push_back(
+        {"up", {}, "up [n]", "Select the frame of the caller (n frames up).", upCommand});
+    table.push_back(
+        {"down", {}, "down [n]", "Select the frame n frames down (toward frame 0).", downCommand});
     table.push_back({"threads", {}, "threads", "Show the program's threads.", threadsCommand});
-    table.push_back({"thread", {}, "thread [n | disable n | enable n]",
-                     "Give thread n the focus, or disable or enable it.", threadCommand});
-    table.push_back({"workareas", {"wa"}, "workareas", "Show the open work areas.",
-                     workareasCommand});
-    table.push_back({"settings", {}, "settings [first [last]]",
-                     "Show the program's settings (by number or name).", settingsCommand});
+    table.push_back({"thread",
+                     {},
+                     "thread [n | disable n | enable n]",
+                     "Give thread n the focus, or disable or enable it.",
+                     threadCommand});
+    table.push_back(
+        {"workareas", {"wa"}, "workareas", "Show the open work areas.", workareasCommand});
+    table.push_back({"settings",
+                     {},
+                     "settings [first [last]]",
+                     "Show the program's settings (by number or name).",
+                     settingsCommand});
     table.push_back({"locale", {}, "locale", "Show the program's locale settings.", localeCommand});
     table.push_back({"memory", {}, "memory", "Show the program's memory state.", memoryCommand});
 }

@@ -42,10 +42,12 @@ orl::VariablePtr evaluate(DebuggerState& state, const std::string& expression) {
 
 // The variable of that name in one of the variable windows; null when none has it.
 orl::VariablePtr windowVariable(DebuggerState& state, const std::string& name) {
-    for (const auto& list : {state.session->getLocalVariables(), state.session->getStaticVariables(),
-                             state.session->getPrivateVariables(), state.session->getPublicVariables()})
+    for (const auto& list :
+         {state.session->getLocalVariables(), state.session->getStaticVariables(),
+          state.session->getPrivateVariables(), state.session->getPublicVariables()})
         for (const orl::VariablePtr& variable : list)
-            if (variable && upperCase(variable->getName().asString()) == upperCase(name)) return variable;
+            if (variable && upperCase(variable->getName().asString()) == upperCase(name))
+                return variable;
     return nullptr;
 }
 
@@ -64,7 +66,8 @@ orl::VariablePtr pathVariable(DebuggerState& state, const std::string& text) {
         if (text[at] == '[') {
             const std::size_t close = text.find(']', at);
             if (close == std::string::npos || letter != "A") return nullptr;
-            const std::optional<long> index = parseNumber(trimmed(text.substr(at + 1, close - at - 1)));
+            const std::optional<long> index =
+                parseNumber(trimmed(text.substr(at + 1, close - at - 1)));
             auto* array = dynamic_cast<orl::DBGArrayVariable*>(variable.get());
             if (!index || !array || *index < 1 || *index > array->getLength()) return nullptr;
             const auto elements = arrayElements(*variable, *index, 1);
@@ -74,13 +77,15 @@ orl::VariablePtr pathVariable(DebuggerState& state, const std::string& text) {
         } else if (text[at] == ':' && at + 1 < text.size() && text[at + 1] != ':') {
             std::size_t end = at + 1;
             while (end < text.size() && isNameChar(text[end])) ++end;
-            if (end == at + 1 || letter != "O" || (end < text.size() && text[end] == '(')) return nullptr;
+            if (end == at + 1 || letter != "O" || (end < text.size() && text[end] == '('))
+                return nullptr;
             const std::string member = upperCase(text.substr(at + 1, end - at - 1));
             const auto members = readElements(*variable);
             orl::VariablePtr found;
             if (members)
                 for (const orl::VariablePtr& candidate : *members)
-                    if (candidate && upperCase(candidate->getName().asString()) == member) found = candidate;
+                    if (candidate && upperCase(candidate->getName().asString()) == member)
+                        found = candidate;
             variable = found;
             at = end;
         } else {
@@ -107,7 +112,8 @@ bool printCommand(DebuggerState& state, const CommandLine& command) {
     if (array && array->getLength() < 0) {
         // An evaluated array comes as a value without a handle: its length is asked apart.
         orl::Value error;
-        const orl::VariablePtr length = state.session->executeMacro("Len(" + command.args + ")", error);
+        const orl::VariablePtr length =
+            state.session->executeMacro("Len(" + command.args + ")", error);
         text = "an array of " + (length ? length->getValueStr().asString() : std::string("?")) +
                " elements (expand a variable or a path like a[2] to open it)";
     }
@@ -124,7 +130,8 @@ std::pair<std::string, std::string> splitAssignment(const std::string& text) {
         if (text[i] != '=') continue;
         const char before = i > 0 ? text[i - 1] : ' ';
         const char after = i + 1 < text.size() ? text[i + 1] : ' ';
-        if (after == '=' || before == '=' || before == '!' || before == '<' || before == '>') continue;
+        if (after == '=' || before == '=' || before == '!' || before == '<' || before == '>')
+            continue;
         return {trimmed(text.substr(0, i)), trimmed(text.substr(i + 1))};
     }
     return {"", ""};
@@ -134,7 +141,8 @@ bool setCommand(DebuggerState& state, const CommandLine& command) {
     const std::vector<std::string> words = splitWords(command.args);
     if (words.empty() || (words[0] != "var" && words[0] != "variable"))
         throw CommandError("Usage: set var target := expression");
-    const std::string rest = trimmed(command.args.substr(command.args.find(words[0]) + words[0].size()));
+    const std::string rest =
+        trimmed(command.args.substr(command.args.find(words[0]) + words[0].size()));
     const auto [target, value] = splitAssignment(rest);
     if (target.empty() || value.empty()) throw CommandError("Usage: set var target := expression");
     evaluate(state, target + " := " + value);
@@ -184,7 +192,8 @@ bool expandCommand(DebuggerState& state, const CommandLine& command) {
     if (words.empty() || words.size() > 3) throw CommandError("Usage: expand name [first [count]]");
     const long first = words.size() > 1 ? requireNumber(words[1], "the first element") : 1;
     const long count = words.size() > 2 ? requireNumber(words[2], "the count") : 20;
-    if (first < 1 || count < 1) throw CommandError("The first element and the count are 1 or more.");
+    if (first < 1 || count < 1)
+        throw CommandError("The first element and the count are 1 or more.");
     const orl::VariablePtr variable = variableNamed(state, words[0]);
     const std::string letter = variable->getDataType().asString();
     if (letter == "A") {
@@ -212,7 +221,8 @@ bool expandCommand(DebuggerState& state, const CommandLine& command) {
         const auto members = readElements(*variable);
         if (!members) throw CommandError("Cannot read the members of " + words[0] + ".");
         state.line(words[0] + ": " + formatShortValue(*variable) + ", " +
-                   std::to_string(members->size()) + (members->size() == 1 ? " member" : " members") +
+                   std::to_string(members->size()) +
+                   (members->size() == 1 ? " member" : " members") +
                    " (its own, then those of its super classes):");
         for (const orl::VariablePtr& member : *members)
             if (member) state.line("  " + formatNamed(*member));
@@ -271,35 +281,64 @@ bool undisplayCommand(DebuggerState& state, const CommandLine& command) {
 
 }  // namespace
 
-bool infoLocals(DebuggerState& state, const CommandLine& line) { return localsCommand(state, line); }
-bool infoStatics(DebuggerState& state, const CommandLine& line) { return staticsCommand(state, line); }
-bool infoPrivates(DebuggerState& state, const CommandLine& line) { return privatesCommand(state, line); }
-bool infoPublics(DebuggerState& state, const CommandLine& line) { return publicsCommand(state, line); }
-bool infoFields(DebuggerState& state, const CommandLine& line) { return fieldsCommand(state, line); }
-bool infoDisplay(DebuggerState& state, const CommandLine& line) { return displayCommand(state, line); }
+bool infoLocals(DebuggerState& state, const CommandLine& line) {
+    return localsCommand(state, line);
+}
+bool infoStatics(DebuggerState& state, const CommandLine& line) {
+    return staticsCommand(state, line);
+}
+bool infoPrivates(DebuggerState& state, const CommandLine& line) {
+    return privatesCommand(state, line);
+}
+bool infoPublics(DebuggerState& state, const CommandLine& line) {
+    return publicsCommand(state, line);
+}
+bool infoFields(DebuggerState& state, const CommandLine& line) {
+    return fieldsCommand(state, line);
+}
+bool infoDisplay(DebuggerState& state, const CommandLine& line) {
+    return displayCommand(state, line);
+}
 
 void addDataCommands(std::vector<CommandInfo>& table) {
-    table.push_back({"print", {"p", "inspect"}, "print[/x|/b|/d|/l] expression",
+    table.push_back({"print",
+                     {"p", "inspect"},
+                     "print[/x|/b|/d|/l] expression",
                      "Evaluate an expression in the program and show its value (/x hexadecimal, "
                      "/b bits, /d decomposed date, /l localized).",
-                     printCommand, Completion::Variable});
-    table.push_back({"set", {}, "set var target := expression",
-                     "Assign a value in the program.", setCommand, Completion::Variable});
-    table.push_back({"locals", {}, "locals", "Show the local variables of the frame.", localsCommand});
-    table.push_back({"statics", {}, "statics", "Show the static variables of the frame's file.",
+                     printCommand,
+                     Completion::Variable});
+    table.push_back({"set",
+                     {},
+                     "set var target := expression",
+                     "Assign a value in the program.",
+                     setCommand,
+                     Completion::Variable});
+    table.push_back(
+        {"locals", {}, "locals", "Show the local variables of the frame.", localsCommand});
+    table.push_back({"statics",
+                     {},
+                     "statics",
+                     "Show the static variables of the frame's file.",
                      staticsCommand});
     table.push_back({"privates", {}, "privates", "Show the private variables.", privatesCommand});
     table.push_back({"publics", {}, "publics", "Show the public variables.", publicsCommand});
-    table.push_back({"fields", {}, "fields", "Show the fields of the current work area.",
-                     fieldsCommand});
-    table.push_back({"expand", {"x"}, "expand name [first [count]]",
+    table.push_back(
+        {"fields", {}, "fields", "Show the fields of the current work area.", fieldsCommand});
+    table.push_back({"expand",
+                     {"x"},
+                     "expand name [first [count]]",
                      "Show one level of an array (20 elements a page) or an object's members.",
-                     expandCommand, Completion::Variable});
-    table.push_back({"display", {"disp"}, "display [expression]",
-                     "Show the expression at every stop, marked when it changed.", displayCommand,
+                     expandCommand,
                      Completion::Variable});
-    table.push_back({"undisplay", {"undisp"}, "undisplay [n...]", "Stop showing displays.",
-                     undisplayCommand});
+    table.push_back({"display",
+                     {"disp"},
+                     "display [expression]",
+                     "Show the expression at every stop, marked when it changed.",
+                     displayCommand,
+                     Completion::Variable});
+    table.push_back(
+        {"undisplay", {"undisp"}, "undisplay [n...]", "Stop showing displays.", undisplayCommand});
 }
 
 }  // namespace orldbg::cli

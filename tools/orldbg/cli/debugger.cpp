@@ -2,9 +2,10 @@
 // line of explanation; completion; and the one-line runner for another front end's session.
 #include "tools/orldbg/cli/debugger.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <map>
 #include <mutex>
 
@@ -61,9 +62,9 @@ bool runLine(DebuggerState& state, const std::string& text) {
     std::size_t rest = wordEnd;
     if (rest < line.size() && line[rest] == '/') {
         const std::size_t modifierEnd = line.find_first_of(" \t", rest);
-        command.modifier = line.substr(rest + 1, modifierEnd == std::string::npos
-                                                     ? std::string::npos
-                                                     : modifierEnd - rest - 1);
+        command.modifier =
+            line.substr(rest + 1, modifierEnd == std::string::npos ? std::string::npos
+                                                                   : modifierEnd - rest - 1);
         rest = modifierEnd == std::string::npos ? line.size() : modifierEnd;
     }
     command.args = trimmed(line.substr(rest));
@@ -103,7 +104,8 @@ bool Debugger::loadProgram(const std::string& program, const std::vector<std::st
         const orl::Value files = state_->session->getFiles();
         const orl::Value procedures = state_->session->getProcedures();
         state_->line("Loaded " + DebuggerState::shortName(program) + ": " +
-                     std::to_string(files.len()) + (files.len() == 1 ? " source file, " : " source files, ") +
+                     std::to_string(files.len()) +
+                     (files.len() == 1 ? " source file, " : " source files, ") +
                      std::to_string(procedures.len()) +
                      (procedures.len() == 1 ? " procedure." : " procedures."));
         if (state_->session->exeHasDebugInfo() != orl::Value(true))
@@ -181,9 +183,9 @@ std::vector<std::string> Debugger::complete(const std::string& line, std::size_t
         if (!command) return result;
         Completion kind = command->completion;
         if (kind == Completion::Info && before.size() == 1) {
-            for (const char* sub : {"breakpoints", "locals", "statics", "privates", "publics",
-                                    "fields", "threads", "stack", "display", "files", "modules",
-                                    "frame"})
+            for (const char* sub :
+                 {"breakpoints", "locals", "statics", "privates", "publics", "fields", "threads",
+                  "stack", "display", "files", "modules", "frame"})
                 addMatching(result, sub, prefix);
             return result;
         }
@@ -209,17 +211,18 @@ std::vector<std::string> Debugger::complete(const std::string& line, std::size_t
         if (kind == Completion::Variable && state.loaded() && !state.ended() && !state.running) {
             // The word being typed may be the tail of an expression: complete its last name.
             std::size_t nameStart = prefix.size();
-            while (nameStart > 0 && (std::isalnum(static_cast<unsigned char>(prefix[nameStart - 1])) ||
-                                     prefix[nameStart - 1] == '_'))
+            while (nameStart > 0 &&
+                   (std::isalnum(static_cast<unsigned char>(prefix[nameStart - 1])) ||
+                    prefix[nameStart - 1] == '_'))
                 --nameStart;
             const std::string head = prefix.substr(0, nameStart);
             const std::string name = prefix.substr(nameStart);
-            for (const auto& list : {state.session->getLocalVariables(),
-                                     state.session->getStaticVariables(),
-                                     state.session->getPrivateVariables(),
-                                     state.session->getPublicVariables()})
+            for (const auto& list :
+                 {state.session->getLocalVariables(), state.session->getStaticVariables(),
+                  state.session->getPrivateVariables(), state.session->getPublicVariables()})
                 for (const orl::VariablePtr& variable : list)
-                    if (variable) addMatching(result, head + variable->getName().asString(), prefix, true);
+                    if (variable)
+                        addMatching(result, head + variable->getName().asString(), prefix, true);
             std::sort(result.begin(), result.end());
             result.erase(std::unique(result.begin(), result.end()), result.end());
         }

@@ -15,18 +15,17 @@ namespace orldbg::cli {
 namespace {
 
 bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace
 
-DebuggerState::DebuggerState(std::ostream& output, std::shared_ptr<orl::DebugAPI> given,
-                             bool owns)
+DebuggerState::DebuggerState(std::ostream& output, std::shared_ptr<orl::DebugAPI> given, bool owns)
     : out(output), session(std::move(given)), owning(owns) {
     if (owning) {
         kernel = std::make_shared<orl::ProcessKernel>();
-        kernel->setOutputCallback(
-            [this](int, std::string_view bytes) { debuggeeOutput(bytes); });
+        kernel->setOutputCallback([this](int, std::string_view bytes) { debuggeeOutput(bytes); });
         orl::setDebugKernel(kernel);
         session = orl::DEBUGAPI().New();
         // Breakpoint messages "to the front end" are printed as they are made.
@@ -107,7 +106,8 @@ void DebuggerState::requireStopped() const {
 orl::StopReason DebuggerState::lastStop() const {
     if (kernel) return kernel->lastStopReason();
     orl::StopReason reason;
-    if (loaded()) reason.kind = ended() ? orl::StopReason::Kind::Ended : orl::StopReason::Kind::Step;
+    if (loaded())
+        reason.kind = ended() ? orl::StopReason::Kind::Ended : orl::StopReason::Kind::Step;
     return reason;
 }
 
@@ -227,8 +227,9 @@ void DebuggerState::syncBreakpoints() {
         for (std::size_t r = 1; r <= records.len(); ++r)
             numberFor(file, static_cast<long>(records.at(r).at(orl::BP_LINE).asInteger()));
     }
-    std::sort(breakpoints.begin(), breakpoints.end(),
-              [](const BreakpointNumber& a, const BreakpointNumber& b) { return a.number < b.number; });
+    std::sort(
+        breakpoints.begin(), breakpoints.end(),
+        [](const BreakpointNumber& a, const BreakpointNumber& b) { return a.number < b.number; });
 }
 
 std::string DebuggerState::currentProcedure() {
@@ -269,15 +270,26 @@ void DebuggerState::reportStop(const orl::StopReason& reason, int breakpointNumb
                 why = "Breakpoint";
             }
             break;
-        case Kind::Step: why = "Step"; break;
-        case Kind::StopRequest: why = "Stopped by request"; break;
-        case Kind::RuntimeError: why = "Runtime error (" + reason.description + ")"; break;
-        case Kind::Entry: why = "Before the first line"; break;
-        default: why = "Stopped"; break;
+        case Kind::Step:
+            why = "Step";
+            break;
+        case Kind::StopRequest:
+            why = "Stopped by request";
+            break;
+        case Kind::RuntimeError:
+            why = "Runtime error (" + reason.description + ")";
+            break;
+        case Kind::Entry:
+            why = "Before the first line";
+            break;
+        default:
+            why = "Stopped";
+            break;
     }
     // With several threads, the one that stopped is named.
     const auto threads = session->getThreads();
-    if (threads.size() > 1) where += " (thread " + orl::numberToText(session->getCurrentThreadId().asNumber()) + ")";
+    if (threads.size() > 1)
+        where += " (thread " + orl::numberToText(session->getCurrentThreadId().asNumber()) + ")";
     line(why + ": " + where);
     if (const std::optional<std::string> text = sourceLine(file, lineNumber))
         line(sourceListingLine(lineNumber, *text, true));
@@ -331,7 +343,8 @@ std::optional<long> parseNumber(const std::string& word) {
 
 long requireNumber(const std::string& word, const char* what) {
     const std::optional<long> number = parseNumber(word);
-    if (!number) throw CommandError(std::string("Not a number for ") + what + ": \"" + word + "\".");
+    if (!number)
+        throw CommandError(std::string("Not a number for ") + what + ": \"" + word + "\".");
     return *number;
 }
 

@@ -56,8 +56,8 @@ public:
     void settleOutput();
 
     // --- the program ---
-    bool loaded() const;   // a debuggee process is there (maybe ended)
-    bool ended() const;    // it has run to its end (or was killed)
+    bool loaded() const;          // a debuggee process is there (maybe ended)
+    bool ended() const;           // it has run to its end (or was killed)
     void requireLoaded() const;   // throws "The program is not being run."
     void requireStopped() const;  // loaded and not ended
     orl::StopReason lastStop() const;

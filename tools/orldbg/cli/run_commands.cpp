@@ -148,7 +148,8 @@ bool untilLine(DebuggerState& state, const CommandLine& command) {
     orl::Value lines;
     state.session->getLineInfoOfFile(file, lines);
     bool hasCode = false;
-    for (std::size_t i = 1; i <= lines.len(); ++i) hasCode = hasCode || lines.at(i).asInteger() == line;
+    for (std::size_t i = 1; i <= lines.len(); ++i)
+        hasCode = hasCode || lines.at(i).asInteger() == line;
     if (!hasCode)
         throw CommandError("No code at " + DebuggerState::shortName(file) + ":" +
                            std::to_string(line) + ": the program stays where it is.");
@@ -170,16 +171,24 @@ bool killProgram(DebuggerState& state, const CommandLine&) {
 }  // namespace
 
 void addRunCommands(std::vector<CommandInfo>& table) {
-    table.push_back({"run", {"r"}, "run [arguments]",
+    table.push_back({"run",
+                     {"r"},
+                     "run [arguments]",
                      "Start the program from its beginning (again), with new arguments if given.",
                      runProgram});
-    table.push_back({"continue", {"c", "cont"}, "continue [n]",
-                     "Run on until a breakpoint, an error or the end; n passes this breakpoint n-1 times.",
-                     continueProgram});
+    table.push_back(
+        {"continue",
+         {"c", "cont"},
+         "continue [n]",
+         "Run on until a breakpoint, an error or the end; n passes this breakpoint n-1 times.",
+         continueProgram});
     table.push_back({"next", {"n"}, "next [n]", "Run to the next line, over calls.", nextLine});
     table.push_back({"step", {"s"}, "step [n]", "Run to the next line, into calls.", stepLine});
-    table.push_back({"until", {"u"}, "until [[file:]line]",
-                     "Run until the line is reached (without a line: as next).", untilLine,
+    table.push_back({"until",
+                     {"u"},
+                     "until [[file:]line]",
+                     "Run until the line is reached (without a line: as next).",
+                     untilLine,
                      Completion::Location});
     table.push_back({"kill", {"k"}, "kill", "End the program.", killProgram});
 }

@@ -13,17 +13,26 @@ struct InfoCommand {
 };
 
 constexpr InfoCommand kInfoCommands[] = {
-    {"breakpoints", infoBreakpoints}, {"locals", infoLocals},   {"statics", infoStatics},
-    {"privates", infoPrivates},       {"publics", infoPublics}, {"fields", infoFields},
-    {"display", infoDisplay},         {"stack", infoStack},     {"threads", infoThreads},
-    {"frame", infoFrame},             {"files", infoFiles},     {"modules", infoModules},
+    {"breakpoints", infoBreakpoints},
+    {"locals", infoLocals},
+    {"statics", infoStatics},
+    {"privates", infoPrivates},
+    {"publics", infoPublics},
+    {"fields", infoFields},
+    {"display", infoDisplay},
+    {"stack", infoStack},
+    {"threads", infoThreads},
+    {"frame", infoFrame},
+    {"files", infoFiles},
+    {"modules", infoModules},
     {"workareas", infoWorkareas},
 };
 
 bool infoCommand(DebuggerState& state, const CommandLine& command) {
     const std::vector<std::string> words = splitWords(command.args);
     std::string names;
-    for (const InfoCommand& sub : kInfoCommands) names += std::string(names.empty() ? "" : ", ") + sub.name;
+    for (const InfoCommand& sub : kInfoCommands)
+        names += std::string(names.empty() ? "" : ", ") + sub.name;
     if (words.empty()) throw CommandError("Usage: info what; what is one of " + names + ".");
     const std::string word = lowerCase(words[0]);
     const InfoCommand* found = nullptr;
@@ -40,8 +49,9 @@ bool infoCommand(DebuggerState& state, const CommandLine& command) {
         }
     }
     if (matches != 1)
-        throw CommandError((matches == 0 ? "Undefined info command: \"" : "Ambiguous info command: \"") +
-                           words[0] + "\"; one of " + names + ".");
+        throw CommandError(
+            (matches == 0 ? "Undefined info command: \"" : "Ambiguous info command: \"") +
+            words[0] + "\"; one of " + names + ".");
     CommandLine rest;
     rest.args = trimmed(command.args.substr(command.args.find(words[0]) + words[0].size()));
     return found->handler(state, rest);
@@ -66,7 +76,8 @@ bool dbgCommand(DebuggerState& state, const CommandLine& command) {
     }
     if (list->count() == 0) state.line("(an empty list)");
     for (std::size_t i = 1; i <= list->count(); ++i)
-        if (const orl::VariablePtr variable = list->getVariable(i)) state.line(formatNamed(*variable));
+        if (const orl::VariablePtr variable = list->getVariable(i))
+            state.line(formatNamed(*variable));
     return true;
 }
 
@@ -75,7 +86,8 @@ bool helpCommand(DebuggerState& state, const CommandLine& command) {
         state.line("Commands (a unique beginning of a name works too):");
         for (const CommandInfo& info : commandTable()) {
             std::string aliases;
-            for (const std::string& alias : info.aliases) aliases += (aliases.empty() ? "" : ", ") + alias;
+            for (const std::string& alias : info.aliases)
+                aliases += (aliases.empty() ? "" : ", ") + alias;
             std::string head = "  " + info.usage;
             if (!aliases.empty()) head += "  (" + aliases + ")";
             state.line(head);
@@ -90,12 +102,14 @@ bool helpCommand(DebuggerState& state, const CommandLine& command) {
     state.line(info->help);
     if (!info->aliases.empty()) {
         std::string aliases;
-        for (const std::string& alias : info->aliases) aliases += (aliases.empty() ? "" : ", ") + alias;
+        for (const std::string& alias : info->aliases)
+            aliases += (aliases.empty() ? "" : ", ") + alias;
         state.line("Short forms: " + aliases);
     }
     if (info->name == "info") {
         std::string names;
-        for (const InfoCommand& sub : kInfoCommands) names += std::string(names.empty() ? "" : ", ") + sub.name;
+        for (const InfoCommand& sub : kInfoCommands)
+            names += std::string(names.empty() ? "" : ", ") + sub.name;
         state.line("What: " + names + ".");
     }
     return true;
@@ -114,18 +128,32 @@ bool quitCommand(DebuggerState&, const CommandLine&) { return false; }
 }  // namespace
 
 void addSessionCommands(std::vector<CommandInfo>& table) {
-    table.push_back({"info", {"i"}, "info what",
+    table.push_back({"info",
+                     {"i"},
+                     "info what",
                      "Show breakpoints, locals, statics, privates, publics, fields, display, "
                      "stack, threads, frame, files, modules or workareas.",
-                     infoCommand, Completion::Info});
-    table.push_back({"dbg", {}, "dbg line",
-                     "Hand the line to the library's command interpreter (dbg help).", dbgCommand});
-    table.push_back({"help", {"h"}, "help [command]", "Show the commands, or one of them.",
-                     helpCommand, Completion::Command});
-    table.push_back({"file", {}, "file program", "Load another program (.tvx or executable).",
-                     fileCommand, Completion::File});
-    table.push_back({"quit", {"q", "exit"}, "quit", "End the debugger (and the program).",
-                     quitCommand});
+                     infoCommand,
+                     Completion::Info});
+    table.push_back({"dbg",
+                     {},
+                     "dbg line",
+                     "Hand the line to the library's command interpreter (dbg help).",
+                     dbgCommand});
+    table.push_back({"help",
+                     {"h"},
+                     "help [command]",
+                     "Show the commands, or one of them.",
+                     helpCommand,
+                     Completion::Command});
+    table.push_back({"file",
+                     {},
+                     "file program",
+                     "Load another program (.tvx or executable).",
+                     fileCommand,
+                     Completion::File});
+    table.push_back(
+        {"quit", {"q", "exit"}, "quit", "End the debugger (and the program).", quitCommand});
 }
 
 }  // namespace orldbg::cli

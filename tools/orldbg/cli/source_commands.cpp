@@ -17,7 +17,8 @@ long lineCount(DebuggerState& state, const std::string& file) {
 void listLines(DebuggerState& state, const std::string& file, long first, long last) {
     const bool stopped = state.loaded() && !state.ended();
     const std::string currentFile = stopped ? state.session->getCurrentFile().asString() : "";
-    const long currentLine = stopped ? static_cast<long>(state.session->getCurrentLine().asInteger()) : 0;
+    const long currentLine =
+        stopped ? static_cast<long>(state.session->getCurrentLine().asInteger()) : 0;
     for (long n = first; n <= last; ++n) {
         const auto text = state.sourceLine(file, n);
         if (!text) break;
@@ -53,7 +54,8 @@ bool listCommand(DebuggerState& state, const CommandLine& command) {
     if (count == 0) throw CommandError("Cannot read " + file + ".");
     if (center > count)
         throw CommandError("Line " + std::to_string(center) + " is past the end of " +
-                           DebuggerState::shortName(file) + " (" + std::to_string(count) + " lines).");
+                           DebuggerState::shortName(file) + " (" + std::to_string(count) +
+                           " lines).");
     const long first = std::max(1L, center - kListLines / 2);
     listLines(state, file, first, first + kListLines - 1);
     return true;
@@ -102,18 +104,26 @@ bool proceduresCommand(DebuggerState& state, const CommandLine& command) {
 }  // namespace
 
 bool infoFiles(DebuggerState& state, const CommandLine& line) { return filesCommand(state, line); }
-bool infoModules(DebuggerState& state, const CommandLine& line) { return modulesCommand(state, line); }
+bool infoModules(DebuggerState& state, const CommandLine& line) {
+    return modulesCommand(state, line);
+}
 
 void addSourceCommands(std::vector<CommandInfo>& table) {
-    table.push_back({"list", {"l"}, "list [[file:]line | procedure]",
+    table.push_back({"list",
+                     {"l"},
+                     "list [[file:]line | procedure]",
                      "Show ten source lines around the line (again: the next ten); => marks the "
                      "current line.",
-                     listCommand, Completion::Location});
+                     listCommand,
+                     Completion::Location});
     table.push_back({"modules", {}, "modules", "Show the program's modules.", modulesCommand});
     table.push_back({"files", {}, "files", "Show the program's source files.", filesCommand});
-    table.push_back({"procedures", {"procs"}, "procedures [file]",
+    table.push_back({"procedures",
+                     {"procs"},
+                     "procedures [file]",
                      "Show the procedures (of one file, with their first lines).",
-                     proceduresCommand, Completion::Location});
+                     proceduresCommand,
+                     Completion::Location});
 }
 
 }  // namespace orldbg::cli

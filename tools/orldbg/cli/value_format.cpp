@@ -39,13 +39,15 @@ std::string memberText(const orl::VariableVector& members) {
 
 }  // namespace
 
-void adoptApplication(const orl::DBGVariable& parent, std::optional<orl::VariableVector>& children) {
+void adoptApplication(const orl::DBGVariable& parent,
+                      std::optional<orl::VariableVector>& children) {
     // The variables of the variable windows carry the program's handle but no owner, and
     // their elements and members take the owner only: without the handle a nested array or
     // object could not be read further. They get the parent's.
     if (!children) return;
     for (const orl::VariablePtr& child : *children)
-        if (child && child->getAppHandle().asNumber() == 0) child->setAppHandle(parent.getAppHandle());
+        if (child && child->getAppHandle().asNumber() == 0)
+            child->setAppHandle(parent.getAppHandle());
 }
 
 std::optional<orl::VariableVector> readElements(orl::DBGVariable& variable) {
@@ -74,10 +76,14 @@ std::string formatShortValue(const orl::DBGVariable& variable) {
         // Control characters are written as escapes, so that a value stays on its line.
         std::string quoted = "\"";
         for (const char c : text.asString()) {
-            if (c == '\n') quoted += "\\n";
-            else if (c == '\r') quoted += "\\r";
-            else if (c == '\t') quoted += "\\t";
-            else quoted += c;
+            if (c == '\n')
+                quoted += "\\n";
+            else if (c == '\r')
+                quoted += "\\r";
+            else if (c == '\t')
+                quoted += "\\t";
+            else
+                quoted += c;
         }
         return quoted + "\"";
     }
@@ -93,7 +99,8 @@ std::string formatValue(orl::DBGVariable& variable) {
         const long length = array->getLength();
         if (length < 0) return formatShortValue(variable);
         const std::optional<orl::VariableVector> elements =
-            length == 0 ? orl::VariableVector{} : arrayElements(*array, 1, std::min(length, kInlineElements));
+            length == 0 ? orl::VariableVector{}
+                        : arrayElements(*array, 1, std::min(length, kInlineElements));
         return "{" + elementsText(elements.value_or(orl::VariableVector{}), length) + "}";
     }
     if (letter == "O") {
