@@ -1,5 +1,5 @@
 // Threads over both kernels (programs/workers.tvx): stopped in the main thread while a worker
-// thread runs, the thread list, the focus moved to the worker (its call stack and locals),
+// thread sleeps, the thread list, the focus moved to the worker (its call stack and locals),
 // the worker disabled and enabled again.
 #include "conformance_fixture.h"
 
@@ -17,24 +17,24 @@ void workersProgram(ScriptedKernel& kernel) {
     const std::string file = programSource(kProgram);
     kernel.files = Value::array({file});
     kernel.procedures[file] = Value::array({"MAIN", "WORK"});
-    kernel.firstLines[{file, "MAIN"}] = 2;
-    kernel.firstLines[{file, "WORK"}] = 13;
+    kernel.firstLines[{file, "MAIN"}] = 3;
+    kernel.firstLines[{file, "WORK"}] = 14;
     kernel.threads = Value::array({"*1 1   2992"});
 }
 
-// Stopped in the main thread at line 9 while the worker stands in its loop (line 18).
+// Stopped in the main thread at line 11 while the worker sleeps (line 17).
 void stoppedInMain(ScriptedKernel& kernel) {
     kernel.positionKnown = true;
     kernel.currentFile = programSource(kProgram);
-    kernel.currentLine = 9;
-    kernel.callStack = "0:MAIN 9\n";
+    kernel.currentLine = 11;
+    kernel.callStack = "0:MAIN 11\n";
     kernel.locals = Value::array({"\\$HANDLE00000001 L1 oWorker O: THREAD"});
     const auto show = [&kernel](bool workerFocused, bool workerDisabled) {
         kernel.threads = Value::array(
             {std::string("*1 1   2992") + (workerFocused ? " NOFOCUS" : ""),
              std::string(" 2 2   2993 SUSPENDED") + (workerDisabled ? " DISABLED" : "") +
                  (workerFocused ? "" : " NOFOCUS")});
-        kernel.callStack = workerFocused ? "0:WORK 18\n" : "0:MAIN 9\n";
+        kernel.callStack = workerFocused ? "0:WORK 17\n" : "0:MAIN 11\n";
         kernel.locals = workerFocused ? Value::array({"\\$HANDLE00000002 L1 n N: 3"})
                                       : Value::array({"\\$HANDLE00000001 L1 oWorker O: THREAD"});
     };
@@ -52,14 +52,11 @@ void stoppedInMain(ScriptedKernel& kernel) {
 TEST_P(Conformance, ThreadsAreListedDisabledAndFocused) {
     script(workersProgram, {stoppedInMain});
     const auto session = loaded(kProgram);
-    ASSERT_EQ(session->setBreakpoint(source(kProgram), 9), Value(true));
+    ASSERT_EQ(session->setBreakpoint(source(kProgram), 11), Value(true));
     ASSERT_EQ(session->go(), Value(true));
-    ASSERT_EQ(session->getCurrentLine(), Value(9));
+    ASSERT_EQ(session->getCurrentLine(), Value(11));
     const auto list = DBGTHREADLIST().New(session);
     EXPECT_EQ(list->refresh(), 2);
-    if (!scripted() && list->count() == 1)
-        GTEST_SKIP() << "the agent lists only the main thread: threads beyond it are the agent "
-                        "helper's work in progress";
     ASSERT_EQ(list->count(), 2u);
     const auto threads = session->getThreads();
     ASSERT_EQ(threads.size(), 2u);
@@ -75,7 +72,7 @@ TEST_P(Conformance, ThreadsAreListedDisabledAndFocused) {
     EXPECT_TRUE(threads[1]->hasFocus());
     const std::vector<std::string> stack = session->getCallStack();
     ASSERT_EQ(stack.size(), 1u);
-    EXPECT_EQ(stack[0], "0:18:WORK:" + source(kProgram));
+    EXPECT_EQ(stack[0], "0:17:WORK:" + source(kProgram));
     const VariableVector locals = session->getLocalVariables();
     ASSERT_EQ(locals.size(), 1u);
     EXPECT_EQ(locals[0]->getName(), Value("n"));
