@@ -97,3 +97,38 @@ describe('variables', function () {
     assert.match(output.text, /twice 200 7 Rex/);
   });
 });
+
+describe('nested values', function () {
+  let client;
+  beforeEach(async function () { client = await h.startClient(); });
+  afterEach(async function () { await client.stop(); });
+
+  // The children of a variable, by name.
+  async function open(reference) {
+    const answer = await client.variablesRequest({ variablesReference: reference });
+    return Object.fromEntries(answer.body.variables.map((v) => [v.name, v]));
+  }
+
+  it('opens arrays in arrays and in objects, and changes their elements', async function () {
+    const output = h.collectOutput(client, 'stdout');
+    await h.launchToBreakpoint(client, 'nested', [{ line: 8 }]);
+    await h.stoppedEvent(client);
+    const frame = await h.topFrame(client);
+    const locals = await h.scopeVariables(client, frame.id, 'Locals');
+    const grid = await open(locals.aGrid.variablesReference);
+    const inner = await open((await open(grid['[2]'].variablesReference))['[2]'].variablesReference);
+    assert.deepStrictEqual(Object.values(inner).map((v) => [v.evaluateName, v.value]),
+      [['aGrid[2][2][1]', '4'], ['aGrid[2][2][2]', '5']]);
+    const box = await open(grid['[3]'].variablesReference);
+    const items = await open(box.aItems.variablesReference);
+    assert.strictEqual(items['[1]'].value, 'pen');
+    const pair = items['[2]'];
+    assert.strictEqual(pair.evaluateName, 'aGrid[3]:aItems[2]');
+    await client.setVariableRequest({ variablesReference: (await open(grid['[2]'].variablesReference))['[2]'].variablesReference, name: '[1]', value: '40' });
+    await client.setVariableRequest({ variablesReference: pair.variablesReference, name: '[2]', value: '80' });
+    const ended = client.waitForEvent('terminated');
+    await client.continueRequest({ threadId: 1 });
+    await ended;
+    assert.match(output.text, /3 40 80/);
+  });
+});

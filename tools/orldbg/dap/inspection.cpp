@@ -309,6 +309,10 @@ Json Server::describe(const Child& child, bool hex) {
                 {"variablesReference", references_.add(reference)}};
     }
     if (hex) useHex(child.variable);
+    // The library gives the elements and members it reads no application handle (only
+    // the variables of the top-level reads have one), so that a nested array or object
+    // could not be opened: they get the session's.
+    if (child.variable->getAppHandle().isNil()) child.variable->setAppHandle(session_->handle);
     const std::string letter = child.variable->getDataType().asString();
     Json entry = {{"name", child.name},
                   {"value", valueText(child.variable)},
