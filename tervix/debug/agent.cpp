@@ -75,7 +75,7 @@ bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& de
     // comes after its answer, where it does nothing.
     settle();
     selectedFrame = 0;
-    stopped = &th;
+    stoppedIn(th);
     // What the program wrote so far is shown before it stops.
     rt.flushOut();
     std::fflush(stdout);

@@ -5,7 +5,8 @@
 // Threads. A stop in any thread stops the whole program: the stopped thread holds the
 // interpreter lock while it serves the debugger, so no other thread runs Tervix code. Reads
 // answer for the "reported" thread: the one given the focus (_DBGSETTHREADFOCUS), else the
-// one that stopped. With a focus only that thread stops at breakpoints and steps; a stop
+// one that stopped (with the automatic focus switched off by _DBGAPICONFIGURE(h, 1, .F.): the
+// one the reads answered for before, while it lives). With a focus only that thread stops at breakpoints and steps; a stop
 // request or an unhandled error stops whichever thread comes first. A step continues the
 // reported thread (any thread when that one is disabled or ends before the step is over);
 // the other threads run meanwhile, and a breakpoint one of them reaches ends the step there,
@@ -74,7 +75,8 @@ struct Agent {
     bool isClassMethod(const Proto* p) const;
 
     // Threads (thread_view.cpp).
-    // The thread the reads answer for: the focus thread, else the stopped one, else main.
+    // The thread the reads answer for: the focus thread, else the one the focus follows (the
+    // stopped one), else main.
     Thread& reported() const;
     Thread* threadById(std::uint32_t id) const;
     // The kernel's number of a thread (its ThreadID while that fits four digits).
@@ -88,6 +90,10 @@ struct Agent {
     bool mayStop(const Thread& th) const { return focusId == 0 || th.id == focusId; }
     // A program thread ended (with the interpreter lock held).
     void threadEnded(const Thread& th);
+    // A stop in `th` begins (the focus may follow it).
+    void stoppedIn(Thread& th);
+    // _DBGAPICONFIGURE(h, 1, on): whether the focus follows the thread that stops.
+    void setAutoFocus(bool on);
     // A thread waiting without the interpreter lock asks whether it is to take the pending
     // stop: true for one thread only, and only while no thread holds the lock (a thread that
     // runs takes the stop at its next statement). Called without ThreadSystem::m held.
@@ -118,6 +124,8 @@ struct Agent {
     // Threads: only the thread holding the interpreter lock touches these.
     Thread* stopped = nullptr;       // the thread serving the stop
     std::uint32_t focusId = 0;       // the thread given the focus (0: the focus follows stops)
+    bool autoFocus = true;           // the focus follows the thread that stops
+    std::uint32_t followedId = 0;    // without a focus given: the thread the reads answer for
     std::uint32_t stepThreadId = 0;  // the thread a step continues (0: any thread)
     // Kernel numbers of threads whose ThreadID does not fit four digits (by ThreadID).
     std::map<std::uint32_t, std::uint32_t> bigThreadHandles;

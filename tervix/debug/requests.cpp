@@ -186,7 +186,12 @@ Message Agent::answer(const Message& request) {
     const bool debugInfo = rt.debugImage;
     const std::vector<FrameInfo> visible = frames();
 
-    if (f == "_DBGLOADAPPLICATION" || f == "_DBGAPICONFIGURE") return reply(request, {true});
+    if (f == "_DBGLOADAPPLICATION") return reply(request, {true});
+    if (f == "_DBGAPICONFIGURE") {
+        // Option 1: the automatic focus, on unless the third argument is .F.
+        if (a2.isNumber() && a2.asInteger() == 1) setAutoFocus(!(a3.isLogical() && !a3.asLogical()));
+        return reply(request, {true});
+    }
     if (f == "_DBGSETUSERBREAKPOINT" || f == "_DBGRESETUSERBREAKPOINT") {
         if (!debugInfo) return reply(request, {false, kErrorNoDebugInfo});
         const int file = fileIndexOf(a2);

@@ -41,8 +41,21 @@ Thread* Agent::threadById(std::uint32_t id) const {
 
 Thread& Agent::reported() const {
     if (Thread* focus = threadById(focusId)) return *focus;
+    if (Thread* followed = threadById(followedId)) return *followed;
     if (stopped) return *stopped;
     return main;
+}
+
+void Agent::stoppedIn(Thread& th) {
+    stopped = &th;
+    // The automatic focus follows the stop; without it the focus stays where it was, as
+    // long as that thread lives.
+    if (autoFocus || !threadById(followedId)) followedId = th.id;
+}
+
+void Agent::setAutoFocus(bool on) {
+    autoFocus = on;
+    if (on && stopped) followedId = stopped->id;
 }
 
 std::uint32_t Agent::threadHandle(const Thread& th) {
@@ -67,7 +80,8 @@ std::uint32_t Agent::threadHandle(const Thread& th) {
 }
 
 Thread* Agent::threadOfHandle(const Message& handle) {
-    if (!handle.isNumber() || handle.asNumber() < 1 || handle.asNumber() > kMaxThreadHandle)
+    // (NaN fails both comparisons.)
+    if (!handle.isNumber() || !(handle.asNumber() >= 1 && handle.asNumber() <= kMaxThreadHandle))
         return nullptr;
     const auto wanted = static_cast<std::uint32_t>(handle.asInteger());
     for (const auto& th : rt.threads)
@@ -121,14 +135,14 @@ std::pair<bool, int> Agent::threadOperation(const std::string& f, const Message&
         focusId = th->id;
         return {true, 0};
     }
-    // _DBGREMOVETHREADFOCUS: the focus goes back to following the stops. The thread that
-    // stopped keeps the focus that follows the stops: it cannot be taken away.
+    // _DBGREMOVETHREADFOCUS: the focus goes back to following the stops. The thread the
+    // focus follows keeps it: it cannot be taken away (some thread must answer the reads).
     if (focusId == th->id) {
         focusId = 0;
         selectedFrame = 0;
         return {true, 0};
     }
-    if (focusId == 0 && th == stopped) return {false, 0};
+    if (focusId == 0 && th == &reported()) return {false, 0};
     return {true, 0};  // it had no focus
 }
 

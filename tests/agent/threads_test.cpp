@@ -250,6 +250,29 @@ TEST_F(Threads, WithAFocusOnlyThatThreadStops) {
     finish(*session);
 }
 
+TEST_F(Threads, WithoutTheAutomaticFocusTheReadsStayWithTheirThread) {
+    const auto session = stoppedInAWorker();
+    const long long k = currentThread(*session);
+    session->setAutoFocus(false);
+    // Thread k waits; another worker comes to the line.
+    ASSERT_EQ(threadWithHandle(*session, k)->disable(), Value(true));
+    ASSERT_EQ(session->go(), Value(true));
+    const long long j = currentThread(*session);
+    EXPECT_NE(j, k);
+    EXPECT_EQ(stopKind(), Kind::Breakpoint);
+    EXPECT_EQ(evaluated("ThreadID()"), "N: " + std::to_string(k)) << "the focus stayed";
+    const std::vector<std::string> texts = records(session->handle);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[j - 1][0], '*');
+    EXPECT_NE(texts[j - 1].find("NOFOCUS"), std::string::npos) << texts[j - 1];
+    EXPECT_EQ(texts[k - 1].find("NOFOCUS"), std::string::npos) << texts[k - 1];
+    EXPECT_NE(texts[k - 1].find("DISABLED"), std::string::npos) << texts[k - 1];
+    // Switched on again, the focus is the stopped thread's.
+    session->setAutoFocus(true);
+    EXPECT_EQ(evaluated("ThreadID()"), "N: " + std::to_string(j));
+    finish(*session);
+}
+
 TEST_F(Threads, ADisabledThreadDoesNotRunAndTheLastOneThatMayRunStaysEnabled) {
     const auto session = stoppedInAWorker();
     const long long k = currentThread(*session);
