@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "orldapi/orldapi.h"
 #include "tools/orldbg/cli/debugger.h"
@@ -71,6 +73,33 @@ TEST_F(CommandLayer, StateLastsBetweenLinesAndTheSessionStaysLoaded) {
     EXPECT_EQ(orldbg::cli::runCommandLine(session, "info display"), "No displays.\n")
         << "a forgotten session starts afresh";
     EXPECT_EQ(orldbg::cli::runCommandLine(nullptr, "bt"), "No session.\n");
+}
+
+TEST_F(CommandLayer, CompletionOffersCommandsFilesProceduresAndVariablesInScope) {
+    std::ostringstream out;
+    orldbg::cli::Debugger debugger(out, session);
+    using Words = std::vector<std::string>;
+    struct Case {
+        std::string line;
+        std::size_t wordStart;
+        Words expected;
+    };
+    const Case cases[] = {
+        {"brea", 0, {"break"}},
+        {"u", 0, {"undisplay", "until", "up"}},
+        {"info br", 5, {"breakpoints"}},
+        {"break coun", 6, {"counter.tvx:"}},
+        {"list tw", 5, {"TWICE"}},
+        {"print n", 6, {"n", "nResult"}},
+        {"print n + nR", 10, {"nResult"}},
+        {"print x", 6, {}},
+        {"frobnicate a", 11, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(debugger.complete(c.line, c.wordStart), c.expected);
+    }
+    EXPECT_EQ(out.str(), "") << "completion writes nothing";
 }
 
 }  // namespace

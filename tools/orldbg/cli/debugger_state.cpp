@@ -79,7 +79,7 @@ void DebuggerState::settleOutput() {
         if (now != seen) {
             seen = now;
             quietSince = steady_clock::now();
-        } else if (steady_clock::now() - quietSince >= milliseconds(15)) {
+        } else if (steady_clock::now() - quietSince >= milliseconds(25)) {
             break;
         }
     }
