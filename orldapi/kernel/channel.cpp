@@ -2,6 +2,7 @@
 #include "orldapi/kernel/channel.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -83,6 +84,13 @@ Received Channel::receive(std::optional<std::chrono::milliseconds> timeout,
         // when a quick answer comes instead of being woken for it.
         const bool spinning = !deadline && spin.count() > 0 && Clock::now() < spinEnd;
         const ssize_t n = ::recv(socket_.get(), buffer, sizeof buffer, spinning ? MSG_DONTWAIT : 0);
+        if (n < 0 && spinning && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Nothing yet: the processor goes to whatever else may run on it (the debuggee's
+            // threads, say) before the next look. A tight loop of reads instead slows the
+            // answer down where threads share processors.
+            ::sched_yield();
+            continue;
+        }
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         // A peer that ended with our request unread resets the connection: that is its close.
         if (n < 0 && errno != ECONNRESET) {
