@@ -187,8 +187,9 @@ void onSafePoint(Thread& th) {
         const bool blockEntry = kind == ProtoKind::Block;
         const bool stepping = a->stepThreadId == 0 || a->stepThreadId == th.id;
         const std::size_t depth = th.frames.size();
-        if (stepping && (a->mode == Agent::Mode::StepInto ||
-                         (a->mode == Agent::Mode::StepOver && depth <= a->stepDepth && !blockEntry)))
+        if (stepping &&
+            (a->mode == Agent::Mode::StepInto ||
+             (a->mode == Agent::Mode::StepOver && depth <= a->stepDepth && !blockEntry)))
             reason = "step";
         else if (!blockEntry && !a->breakpoints.empty() &&
                  a->breakpoints.count(breakpointKey(f.proto->fileIndex, f.line)))
@@ -249,9 +250,8 @@ bool sleepUnlessStopped(double seconds) {
         // Another thread takes it: wait on, looking again now and then in case that thread
         // gave the lock up before it came to a statement.
         lock.lock();
-        a->sleepWake.wait_for(lock, std::chrono::milliseconds(20), [a] {
-            return !a->stopRequested.load() || a->finished;
-        });
+        a->sleepWake.wait_for(lock, std::chrono::milliseconds(20),
+                              [a] { return !a->stopRequested.load() || a->finished; });
         if (std::chrono::steady_clock::now() >= deadline) return false;
     }
 }

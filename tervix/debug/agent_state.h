@@ -6,19 +6,19 @@
 // interpreter lock while it serves the debugger, so no other thread runs Tervix code. Reads
 // answer for the "reported" thread: the one given the focus (_DBGSETTHREADFOCUS), else the
 // one that stopped (with the automatic focus switched off by _DBGAPICONFIGURE(h, 1, .F.): the
-// one the reads answered for before, while it lives). With a focus only that thread stops at breakpoints and steps; a stop
-// request or an unhandled error stops whichever thread comes first. A step continues the
-// reported thread (any thread when that one is disabled or ends before the step is over);
-// the other threads run meanwhile, and a breakpoint one of them reaches ends the step there,
-// as in other debuggers (a focus keeps every stop to one thread).
+// one the reads answered for before, while it lives). With a focus only that thread stops at
+// breakpoints and steps; a stop request or an unhandled error stops whichever thread comes first. A
+// step continues the reported thread (any thread when that one is disabled or ends before the step
+// is over); the other threads run meanwhile, and a breakpoint one of them reaches ends the step
+// there, as in other debuggers (a focus keeps every stop to one thread).
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <map>
 #include <string>
 #include <unordered_set>
 
@@ -107,7 +107,7 @@ struct Agent {
     std::atomic<bool> stopRequested{false};
     std::mutex sleepMutex;  // also guards `finished` and `stopClaimed`
     std::condition_variable sleepWake;
-    bool finished = false;  // the program ended: the reader thread leaves the runtime alone
+    bool finished = false;     // the program ended: the reader thread leaves the runtime alone
     bool stopClaimed = false;  // a waiting thread took the pending stop (cleared by settle)
 
     // Only the program's thread touches these.

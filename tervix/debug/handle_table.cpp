@@ -10,8 +10,14 @@ HandleTable::Key HandleTable::keyOf(const HandleEntry& e) {
     switch (e.kind) {
         case HandleEntry::Kind::Local:
         case HandleEntry::Kind::Captured:
-            return {static_cast<int>(e.kind), e.threadId, e.serial, e.frameIndex, e.proto, nullptr,
-                    e.slot, ""};
+            return {static_cast<int>(e.kind),
+                    e.threadId,
+                    e.serial,
+                    e.frameIndex,
+                    e.proto,
+                    nullptr,
+                    e.slot,
+                    ""};
         case HandleEntry::Kind::Member:
             return {static_cast<int>(e.kind), 0, 0, 0, e.object, nullptr, e.slot, ""};
         case HandleEntry::Kind::ClassView:

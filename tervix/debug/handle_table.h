@@ -34,8 +34,7 @@ struct HandleEntry {
     std::string field;              // Field: its name (fields live in records, not in slots)
 
     // A local or captured variable of frame `frameIndex` of `th`.
-    static HandleEntry of(Kind kind, const Thread& th, std::size_t frameIndex,
-                          std::uint32_t slot) {
+    static HandleEntry of(Kind kind, const Thread& th, std::size_t frameIndex, std::uint32_t slot) {
         HandleEntry e;
         e.kind = kind;
         e.threadId = th.id;
@@ -75,8 +74,8 @@ public:
     void release(std::uint32_t handle);
 
 private:
-    using Key = std::tuple<int, std::uint32_t, std::uint32_t, std::size_t, const void*,
-                           const void*, std::uint32_t, std::string>;
+    using Key = std::tuple<int, std::uint32_t, std::uint32_t, std::size_t, const void*, const void*,
+                           std::uint32_t, std::string>;
     static Key keyOf(const HandleEntry& e);
     Thread* threadOf(std::uint32_t id) const;
     void keepAlive(const Value& v);

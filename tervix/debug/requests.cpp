@@ -189,7 +189,8 @@ Message Agent::answer(const Message& request) {
     if (f == "_DBGLOADAPPLICATION") return reply(request, {true});
     if (f == "_DBGAPICONFIGURE") {
         // Option 1: the automatic focus, on unless the third argument is .F.
-        if (a2.isNumber() && a2.asInteger() == 1) setAutoFocus(!(a3.isLogical() && !a3.asLogical()));
+        if (a2.isNumber() && a2.asInteger() == 1)
+            setAutoFocus(!(a3.isLogical() && !a3.asLogical()));
         return reply(request, {true});
     }
     if (f == "_DBGSETUSERBREAKPOINT" || f == "_DBGRESETUSERBREAKPOINT") {

@@ -119,7 +119,8 @@ std::vector<Variable> variablesOf(Agent& a, int storage) {
         if (storage & kLocal) {
             for (std::uint32_t i = 0; i < p->numSlots && i < p->localNames.size(); ++i)
                 if (!p->localNames[i].empty())
-                    add(p->localNames[i], kLocal, HandleEntry::of(HandleEntry::Kind::Local, th, fi, i));
+                    add(p->localNames[i], kLocal,
+                        HandleEntry::of(HandleEntry::Kind::Local, th, fi, i));
             if (f.block)
                 for (std::uint32_t i = 0; i < p->upvals.size() && i < f.block->upvals.size(); ++i)
                     add(p->upvals[i].name, kLocal,
@@ -391,8 +392,7 @@ std::string Agent::evaluate(const std::string& text) {
     // waits at a safe point or in a wait, with its stack height saved).
     Thread& th = reported();
     const std::size_t fi = contextFrame();
-    Evaluation result =
-        evaluateInFrame(th, fi == SIZE_MAX ? th.frames.size() : fi, text, options);
+    Evaluation result = evaluateInFrame(th, fi == SIZE_MAX ? th.frames.size() : fi, text, options);
     evaluating = false;
     stopRequested = false;
     if (result.ok) {

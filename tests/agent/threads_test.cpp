@@ -117,8 +117,8 @@ TEST_F(Threads, EveryLiveThreadHasARecordAndTheFocusMovesTheReads) {
     for (int k = 2; k <= 4; ++k) {
         SCOPED_TRACE(k);
         const std::string n = std::to_string(k);
-        EXPECT_TRUE(std::regex_match(texts[k - 1], std::regex(" " + n + " " + n +
-                                                              R"(   \d[\d ]{3} SUSPENDED NOFOCUS)")))
+        EXPECT_TRUE(std::regex_match(
+            texts[k - 1], std::regex(" " + n + " " + n + R"(   \d[\d ]{3} SUSPENDED NOFOCUS)")))
             << texts[k - 1];
     }
     // As the library reads them: the stopped thread is the running one and has the focus.
@@ -284,8 +284,8 @@ TEST_F(Threads, ADisabledThreadDoesNotRunAndTheLastOneThatMayRunStaysEnabled) {
         EXPECT_EQ(t->disable(), Value(true));
         EXPECT_FALSE(t->isEnabled());
     }
-    const ThreadPtr mainThread = threadWithHandle(*session, 1), stoppedThread =
-                                                                    threadWithHandle(*session, k);
+    const ThreadPtr mainThread = threadWithHandle(*session, 1),
+                    stoppedThread = threadWithHandle(*session, k);
     EXPECT_EQ(mainThread->disable(), Value(true));
     EXPECT_EQ(stoppedThread->disable(), Value(false)) << "no thread could run any more";
     EXPECT_TRUE(stoppedThread->isEnabled());
@@ -419,8 +419,8 @@ TEST_F(Threads, ALocalsHandleNamesOneCallAndAFieldsHandleAssignsTheRecord) {
     Value changes = Value::array();
     EXPECT_EQ(list->refresh(changes), 2);
     ASSERT_EQ(list->count(), 2u);
-    EXPECT_EQ(valueToText(list->getItems(1)), valueToText(Value::array(
-                                                  {"nValue", "2", "N", "local", "", ".T."})));
+    EXPECT_EQ(valueToText(list->getItems(1)),
+              valueToText(Value::array({"nValue", "2", "N", "local", "", ".T."})));
 
     // A class method in kernel form "@COUNTER@C@MADE", read back as "(C)COUNTER:MADE".
     EXPECT_EQ(session->resetAllBreakpoints(), Value(true));
