@@ -121,7 +121,7 @@ TEST_P(Conformance, StepBackAndRedoStepOverAreRefused) {
 }
 
 TEST_P(Conformance, AStopFromAnotherThreadEndsTheRunInsideTheLoop) {
-    const std::string file = programSource("spinning");
+    const std::string file = programSource(kProgram);
     std::shared_ptr<DebugAPI> session = DEBUGAPI().New();
     script(
         [&](ScriptedKernel& kernel) {
@@ -138,9 +138,9 @@ TEST_P(Conformance, AStopFromAnotherThreadEndsTheRunInsideTheLoop) {
             kernel.lastError = 263;
             kernel.positionKnown = true;
             kernel.currentFile = file;
-            kernel.currentLine = 5;
+            kernel.currentLine = 13;
         }});
-    ASSERT_TRUE(session->load(program("spinning")));
+    ASSERT_TRUE(session->load(program(kProgram), "spin"));
     std::thread stopper([&session] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (session->isRunning() != Value(2) && std::chrono::steady_clock::now() < deadline)
@@ -154,7 +154,7 @@ TEST_P(Conformance, AStopFromAnotherThreadEndsTheRunInsideTheLoop) {
     EXPECT_EQ(session->getLastError(), Value(263));
     EXPECT_EQ(session->getLastMessage(), "Debuggee was stopped");
     const Value line = session->getCurrentLine();
-    EXPECT_TRUE(line == Value(4) || line == Value(5)) << row(line);
+    EXPECT_TRUE(line == Value(12) || line == Value(13)) << row(line);
     EXPECT_EQ(session->unload(), Value(true));
 }
 

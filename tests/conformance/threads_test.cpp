@@ -37,6 +37,13 @@ void stoppedInMain(ScriptedKernel& kernel) {
         kernel.callStack = workerFocused ? "0:WORK 17\n" : "0:MAIN 11\n";
         kernel.locals = workerFocused ? Value::array({"\\$HANDLE00000002 L1 n N: 3"})
                                       : Value::array({"\\$HANDLE00000001 L1 oWorker O: THREAD"});
+        // The idle test asks about the focus thread's thread object (NIL in the main thread).
+        kernel.macroAnswers = {
+            {"ThreadObject() == NIL", workerFocused ? "L: .F." : "L: .T."},
+            {"ThreadObject():active",
+             workerFocused ? "L: .T." : ScriptedKernel::error("no exported method: ACTIVE")},
+            {"ThreadObject() == NIL .OR. ThreadObject():active == .F.",
+             workerFocused ? "L: .F." : "L: .T."}};
     };
     show(false, false);
     kernel.onThreadOperation = [show, focused = false, disabled = false](
@@ -67,9 +74,12 @@ TEST_P(Conformance, ThreadsAreListedDisabledAndFocused) {
     EXPECT_TRUE(threads[1]->isEnabled());
     EXPECT_EQ(session->getCurrentThread()->getXid(), 1);
 
+    EXPECT_EQ(session->isIdle(), Value(": .T.")) << "the main thread has no thread object";
+
     // The worker gets the focus: its frames and variables are the ones read.
     EXPECT_EQ(threads[1]->setFocus(), Value(true));
     EXPECT_TRUE(threads[1]->hasFocus());
+    EXPECT_EQ(session->isIdle(), Value(": .F.")) << "the worker's thread object is active";
     const std::vector<std::string> stack = session->getCallStack();
     ASSERT_EQ(stack.size(), 1u);
     EXPECT_EQ(stack[0], "0:17:WORK:" + source(kProgram));
