@@ -1,6 +1,7 @@
 // orldbg at a terminal, driven through a pseudo-terminal: the prompt, tab completion of a
 // command and of a variable, the history kept in ~/.orldbg_history and recalled with the up
-// arrow, and CTRL-C during `continue`, which stops the program and leaves the debugger.
+// arrow, and CTRL-C during `continue` (and during an evaluation), which stops the program and
+// leaves the debugger.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -162,6 +163,13 @@ TEST_F(OrldbgTerminal, ControlCStopsTheRunningProgramNotTheDebugger) {
     std::this_thread::sleep_for(300ms);  // well inside the endless loop
     terminal.type("\x03");
     ASSERT_TRUE(terminal.waitFor("Stopped by request: MAIN at endless.tvx:")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitFor("(orldbg) "));
+    // An evaluation that never returns is ended the same way; the program stays stopped.
+    terminal.type("print Forever()\r");
+    std::this_thread::sleep_for(300ms);
+    terminal.type("\x03");
+    ASSERT_TRUE(terminal.waitFor("Cannot evaluate Forever(): evaluation stopped by the debugger"))
+        << terminal.screen();
     ASSERT_TRUE(terminal.waitFor("(orldbg) "));
     terminal.type("print nTurns > 0\r");
     ASSERT_TRUE(terminal.waitFor(".T.")) << terminal.screen();

@@ -30,7 +30,11 @@ orl::VariablePtr evaluate(DebuggerState& state, const std::string& expression) {
     state.requireStopped();
     if (expression.empty()) throw CommandError("An expression is missing.");
     orl::Value error;
-    orl::VariablePtr result = state.session->executeMacro(expression, error);
+    orl::VariablePtr result;
+    {
+        const RunningScope scope(state.running);  // CTRL-C ends an evaluation that hangs
+        result = state.session->executeMacro(expression, error);
+    }
     if (!result) {
         const std::string why = error.isString() && !error.asString().empty()
                                     ? error.asString()

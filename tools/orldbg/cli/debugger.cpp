@@ -124,6 +124,8 @@ void Debugger::setProgramInput(int fd) {
 }
 
 void Debugger::requestStop() {
+    // Also while an evaluation runs (print of an endless function): the agent ends it with
+    // an error text and the program stays where it stopped.
     if (state_->running) state_->session->stop();
 }
 

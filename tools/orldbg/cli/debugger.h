@@ -46,7 +46,8 @@ public:
     // default: the debugger's own). Batch mode gives /dev/null when commands come on stdin.
     void setProgramInput(int fd);
 
-    // Asks a running program to stop; may be called from any thread (the CTRL-C watcher).
+    // Asks a running program, or an evaluation that runs, to stop; may be called from any
+    // thread (the CTRL-C watcher).
     void requestStop();
     // True while a run or step command waits for the program.
     bool isRunning() const;

@@ -113,6 +113,8 @@ public:
     long listedUpTo = 0;  // the last line `list` showed, for a `list` that goes on
     std::string listedFile;
 
+    // True while the program runs for a command or evaluates an expression: a stop request
+    // (CTRL-C) is sent only then, when no one changes the session's handle.
     std::atomic<bool> running{false};
 
 private:
@@ -121,6 +123,18 @@ private:
     bool debuggeeLineOpen_ = false;  // the debuggee's last output did not end its line
     std::string cachedFile_;
     std::vector<std::string> cachedLines_;
+};
+
+// Marks the program as running for as long as it lives.
+class RunningScope {
+public:
+    explicit RunningScope(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+    ~RunningScope() { flag_ = false; }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
 };
 
 // Small readers of command words.

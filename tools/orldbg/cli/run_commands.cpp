@@ -23,14 +23,10 @@ BreakpointNumber* breakpointHere(DebuggerState& state) {
 
 // Runs one command of the session and waits for the program; CTRL-C may stop it meanwhile.
 void waitFor(DebuggerState& state, const std::function<void()>& command) {
-    state.running = true;
-    try {
+    {
+        const RunningScope scope(state.running);
         command();
-    } catch (...) {
-        state.running = false;
-        throw;
     }
-    state.running = false;
     state.settleOutput();
 }
 

@@ -221,6 +221,8 @@ void Server::disconnect(const Json& request) {
 
 void Server::streamEnded() {
     endDebuggee();
+    // The callback names this server; a kernel that outlives it must not call it.
+    if (kernel_) kernel_->setOutputCallback({});
     if (session_) cli::forgetCommandLineSession(session_);
     if (session_) session_->unload();
     session_.reset();
