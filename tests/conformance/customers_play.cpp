@@ -2,6 +2,8 @@
 // those the agent hands out in the order the library asks).
 #include "customers_play.h"
 
+#include <map>
+
 #include "orldapi/core/deep_copy.h"
 #include "orldapi/core/value_text.h"
 #include "orldapi/session/kernel.h"
@@ -255,6 +257,20 @@ void inMainBeforeTheCall(ScriptedKernel& kernel, const std::string& file) {
     };
     // The member nId (handle 10) assigned through its handle is the object's own.
     kernel.macroHandler = [&kernel](const std::string& expression) -> std::optional<std::string> {
+        // xNothing (handle 9) takes a value of every type; the runtime answers it typed.
+        static const std::map<std::string, std::string> assignedToNothing = {
+            {"\\$HANDLE00000009:=-1.5", "N: -1.5"},
+            {"\\$HANDLE00000009:=[it's \"quoted\"]", "C: it's \"quoted\""},
+            {"\\$HANDLE00000009:=SToD(\"20241224\")", "D: 20241224"},
+            {"\\$HANDLE00000009:=.T.", "L: .T."},
+            {"\\$HANDLE00000009:=NIL", "U: NIL"},
+            {"\\$HANDLE00000009:={1,[a],{.F.}}", "A: {1, \"a\", {.F.}}"},
+        };
+        if (const auto found = assignedToNothing.find(expression);
+            found != assignedToNothing.end()) {
+            kernel.macroAnswers["xNothing"] = found->second;
+            return found->second;
+        }
         if (expression == "nCount := 50") {
             kernel.slotValues[ScriptedKernel::slotKey(1)] = {"50", "N"};
             kernel.varLists["*"].at(1).set(SD_VALUE_TEXT, "50");

@@ -137,5 +137,37 @@ TEST_P(Conformance, AListThatFollowsTheProcedureIsRebuiltInTheCalledOne) {
     EXPECT_EQ(session->unload(), Value(true));
 }
 
+TEST_P(Conformance, AValueOfEveryTypeAssignedFromTheDebuggerReachesTheProgram) {
+    const std::string file = source("customers");
+    script([&](ScriptedKernel& k) { customers::program(k, file); },
+           {[&](ScriptedKernel& k) { customers::inMainBeforeTheCall(k, file); }});
+    const auto session = stoppedAt43(loaded("customers"), file);
+    const VariableVector locals = session->getLocalVariables();
+    ASSERT_EQ(locals.size(), 9u);
+    const auto nothing = locals[8];
+    // A text is the new value's source; any other value goes as a literal of its type.
+    const struct {
+        Value sent;
+        Value read;
+    } cases[] = {
+        {Value(-1.5), Value(-1.5)},
+        {Value("[it's \"quoted\"]"), Value("it's \"quoted\"")},
+        {Value(Date::fromYmd(2024, 12, 24).value()), Value(Date::fromYmd(2024, 12, 24).value())},
+        {Value(true), Value(true)},
+        {Value(), Value()},
+        {Value::array({1, "a", Value::array({false})}),
+         Value::array({1, "a", Value::array({false})})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(row(c.sent));
+        Value error;
+        EXPECT_TRUE(nothing->modify(c.sent, {}, error)) << row(error);
+        const auto back = session->executeMacro("xNothing");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(row(back->getValue()), row(c.read));
+    }
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
 }  // namespace
 }  // namespace orl::test
