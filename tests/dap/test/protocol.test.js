@@ -4,6 +4,9 @@
 'use strict';
 
 const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const { spawn } = require('child_process');
 const h = require('./helpers');
 
@@ -23,6 +26,7 @@ class RawServer {
     this.messages = [];
     this.waiters = [];
     this.exit = new Promise((resolve) => this.process.on('exit', (code, signal) => resolve({ code, signal })));
+    this.process.stdin.on('error', () => {});  // writing after the server ended
     this.process.stdout.on('data', (data) => {
       this.buffer = Buffer.concat([this.buffer, data]);
       for (;;) {
@@ -128,6 +132,28 @@ describe('bad input', function () {
     await server.response(1);
     server.write('Content-Length: 500\r\n\r\n{"seq": 2, "type"');
   });
+
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    it(`ends cleanly on ${signal}: the debuggee ended, its temporary build removed`, async function () {
+      server.write(request(1, 'initialize'));
+      server.write(request(2, 'launch', { program: h.program('endless') }));
+      server.write(request(3, 'configurationDone'));
+      await server.response(3);
+      const pid = server.messages.find((m) => m.event === 'process').body.systemProcessId;
+      const buildFolder = path.dirname(fs.readlinkSync(`/proc/${pid}/exe`));
+      assert.ok(buildFolder.startsWith(os.tmpdir()), buildFolder);
+      server.process.kill(signal);
+      const { code } = await server.exit;
+      assert.strictEqual(code, 0);
+      assert.ok(!fs.existsSync(buildFolder), 'the temporary build is removed');
+      let gone = false;
+      for (let i = 0; i < 200 && !gone; i++) {
+        try { process.kill(pid, 0); } catch (error) { gone = true; }
+        if (!gone) await new Promise((r) => setTimeout(r, 25));
+      }
+      assert.ok(gone, 'the debuggee was ended');
+    });
+  }
 
   it('ends a launched program when the stream ends', async function () {
     server.write(request(1, 'initialize'));

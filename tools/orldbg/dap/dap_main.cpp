@@ -3,6 +3,7 @@
 #include "tools/orldbg/dap/dap_main.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,11 +20,33 @@
 namespace orldbg::dap {
 namespace {
 
+// Written to by the signal handlers; the reader sees it readable and stops reading.
+int wakeWriteFd = -1;
+int wakeReadFd = -1;
+
+extern "C" void onTerminatingSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeWriteFd, &byte, 1);
+}
+
+// SIGTERM, SIGINT and SIGHUP end the server as the end of its input does: the debuggee is
+// ended and the temporary build removed.
+void catchTerminatingSignals() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    wakeReadFd = fds[0];
+    wakeWriteFd = fds[1];
+    struct sigaction action {};
+    action.sa_handler = onTerminatingSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
 // Reads requests until the client disconnects or the stream ends.
 int serve(int inFd, int outFd) {
     FrameWriter out(outFd);
     Server server(out);
-    FrameReader in(inFd);
+    FrameReader in(inFd, wakeReadFd);
     std::string body;
     for (;;) {
         const FrameReader::Result result = in.next(body);
@@ -78,6 +101,7 @@ int runDap(int argc, char** argv) {
     }
     // A client that goes away must end the server through a failed write, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    catchTerminatingSignals();
     if (port > 0) {
         const int client = acceptOne(port);
         if (client < 0) {

@@ -1,6 +1,7 @@
 // Content-Length framing over plain file descriptors.
 #include "tools/orldbg/dap/framing.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -52,6 +53,10 @@ bool FrameReader::fill(std::size_t count) {
     }
     char chunk[65536];
     while (buffer_.size() - start_ < count) {
+        pollfd watched[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const int ready = ::poll(watched, wakeFd_ >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || (wakeFd_ >= 0 && (watched[1].revents & POLLIN))) return false;
         const ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n > 0) {
             buffer_.append(chunk, static_cast<std::size_t>(n));

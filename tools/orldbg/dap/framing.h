@@ -14,7 +14,9 @@ using Json = nlohmann::json;
 // Reads frames from a file descriptor (standard input or a connected socket).
 class FrameReader {
 public:
-    explicit FrameReader(int fd) : fd_(fd) {}
+    // `wakeFd` (or -1): a descriptor that, once readable, ends the reading as the end of the
+    // stream does (the signal handlers write to it, so that a terminated server cleans up).
+    explicit FrameReader(int fd, int wakeFd = -1) : fd_(fd), wakeFd_(wakeFd) {}
 
     enum class Result {
         Message,    // `body` holds one frame's bytes
@@ -27,6 +29,7 @@ private:
     // Ensures at least `count` bytes are buffered; false when the stream ended first.
     bool fill(std::size_t count);
     const int fd_;
+    const int wakeFd_;
     std::string buffer_;
     std::size_t start_ = 0;  // the first unread byte of buffer_
 };

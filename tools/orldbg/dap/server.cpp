@@ -213,8 +213,9 @@ void Server::terminate(const Json& request) {
 }
 
 void Server::disconnect(const Json& request) {
-    endDebuggee();
-    if (session_) session_->unload();
+    // Everything is cleaned up before the answer: a client may end this process as soon as
+    // it has the answer.
+    streamEnded();
     phase_ = Phase::Ended;
     respond(request);
 }
