@@ -118,6 +118,24 @@ TEST_P(Conformance, ABreakpointInALoopFollowsItsConditionAndHitRules) {
     }
 }
 
+TEST_P(Conformance, WithEveryBreakpointResetTheProgramRunsToItsEnd) {
+    const std::string file = source("customers");
+    script([&](ScriptedKernel& k) { customers::program(k, file); },
+           {inTheLoop(file, 1), customers::ended});
+    const auto session = DEBUGAPI().New();
+    ASSERT_EQ(session->setBreakpoint(file, kLoopLine), Value(true));
+    ASSERT_EQ(session->setBreakpoint(file, 50), Value(true));
+    ASSERT_TRUE(session->load(program("customers")));
+    ASSERT_EQ(session->go(), Value(true));
+    EXPECT_EQ(session->getCurrentLine(), Value(kLoopLine));
+    EXPECT_EQ(session->resetAllBreakpoints(), Value(true));
+    EXPECT_EQ(row(session->getAllBreakpoints()), row(Value::array()));
+    EXPECT_EQ(session->go(), Value(true));
+    EXPECT_EQ(session->isRunning(), Value(0)) << "neither the loop nor line 50 stops it";
+    EXPECT_EQ(session->getExitCode(), Value(0));
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
 TEST_P(Conformance, ABreakpointThatOnlyWritesItsMessageLetsTheProgramGoOn) {
     const std::string file = source("customers");
     std::vector<ScriptedStop> stops;

@@ -129,6 +129,9 @@ TEST_P(Conformance, EvaluationsAndRemoteCallsRunInTheStoppedProgram) {
     EXPECT_EQ(session->callClassMethodPrivate("\"Customer\"", "made", Value::array({2})), Value(2));
     EXPECT_EQ(row(session->getBaseClassNames("Customer")), row({"PERSON"}));
     EXPECT_EQ(row(session->getBaseClassNames("Person")), row(Value::array()));
+    EXPECT_EQ(session->executeMacro("IsDebug()")->getValue(), Value(false));
+    session->setIsDebugTrue();
+    EXPECT_EQ(session->executeMacro("IsDebug()")->getValue(), Value(true)) << "its debug mode";
     EXPECT_EQ(session->getCurrentLine(), Value(43)) << "still where it stopped";
     EXPECT_EQ(session->unload(), Value(true));
 }

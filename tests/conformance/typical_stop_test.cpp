@@ -87,6 +87,7 @@ TEST_P(Conformance, TheTypicalStopFromBreakpointsToUnload) {
     // A step over a line that changes nothing, then over the one that counts.
     EXPECT_EQ(session->stepOver(), Value(true));
     EXPECT_EQ(session->getCurrentLine(), Value(51));
+    EXPECT_FALSE(session->ProcessUserBreakpoint(stop)) << "no breakpoint at a step's stop";
     Value changes = Value::array();
     EXPECT_EQ(window->refresh(changes), 0);
     EXPECT_EQ(session->stepOver(), Value(true));
