@@ -196,6 +196,21 @@ TEST_P(Conformance, StepsGoOverIntoAndOutOfACall) {
     EXPECT_EQ(session->unload(), Value(true));
 }
 
+TEST_P(Conformance, TheProgramGetsItsArgumentsAndEnvironment) {
+    script(endingProgram, {[](ScriptedKernel& kernel) {
+               at(4)(kernel);
+               kernel.macroAnswers = {{"cHow", "C: normal"},
+                                      {"GetEnv(\"ORL_GREETING\")", "C: hello there"}};
+           }});
+    const auto session = DEBUGAPI().New();
+    ASSERT_TRUE(
+        session->load(program(kProgram), "normal", {}, Value::array({"ORL_GREETING=hello there"})));
+    EXPECT_EQ(session->stepOver(), Value(true));
+    EXPECT_EQ(session->executeMacro("cHow")->getValue(), Value("normal"));
+    EXPECT_EQ(session->executeMacro("GetEnv(\"ORL_GREETING\")")->getValue(), Value("hello there"));
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
 TEST_P(Conformance, AMissingProgramIsNotLoaded) {
     const auto session = DEBUGAPI().New();
     if (scripted())
