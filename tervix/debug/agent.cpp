@@ -76,6 +76,7 @@ bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& de
     settle();
     selectedFrame = 0;
     stoppedIn(th);
+    handles.forgetEndedCalls();
     // What the program wrote so far is shown before it stops.
     rt.flushOut();
     std::fflush(stdout);

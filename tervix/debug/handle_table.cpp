@@ -102,6 +102,20 @@ Value* HandleTable::locate(std::uint32_t handle) {
     return nullptr;
 }
 
+void HandleTable::forgetEndedCalls() {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        const HandleEntry& e = it->second;
+        const bool local =
+            e.kind == HandleEntry::Kind::Local || e.kind == HandleEntry::Kind::Captured;
+        if (local && !locate(it->first)) {
+            byKey_.erase(keyOf(e));
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void HandleTable::release(std::uint32_t handle) {
     auto it = entries_.find(handle);
     if (it == entries_.end()) return;

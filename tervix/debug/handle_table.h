@@ -72,6 +72,9 @@ public:
     // field, a class view), or its frame or thread is gone.
     Value* locate(std::uint32_t handle);
     void release(std::uint32_t handle);
+    // Drops the handles of locals whose call returned or whose thread ended (they name
+    // nothing any more and are never given again), so a long session keeps only live ones.
+    void forgetEndedCalls();
 
 private:
     using Key = std::tuple<int, std::uint32_t, std::uint32_t, std::size_t, const void*, const void*,
