@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "orldapi/core/frame_codec.h"
 #include "orldapi/core/value_text.h"
 #include "orldapi/kernel/channel.h"
-#include "orldapi/core/frame_codec.h"
 #include "orldapi/kernel/protocol.h"
 
 namespace {
@@ -54,7 +54,9 @@ void decodeInPieces(std::string_view bytes) {
     }
 }
 
-void receiveThroughChannel(std::string_view bytes) {
+// Reads the bytes as the kernel does: with a deadline (the hello), or without one and with the
+// first microseconds of the wait spent looking (every answer).
+void receiveThroughChannel(std::string_view bytes, bool withDeadline) {
     // Within one socket buffer, so that the whole input is written before anything is read.
     if (bytes.size() > 32 * 1024) return;
     std::optional<SocketPair> pair = makeSocketPair();
@@ -69,7 +71,9 @@ void receiveThroughChannel(std::string_view bytes) {
     pair->agentEnd.reset();  // the agent's end closes: every read ends
     Channel channel(std::move(pair->kernelEnd));
     for (;;) {
-        const Received received = channel.receive(std::chrono::milliseconds(1000));
+        const Received received =
+            withDeadline ? channel.receive(std::chrono::milliseconds(1000))
+                         : channel.receive(std::nullopt, std::chrono::microseconds(50));
         if (received.status != ReceiveStatus::Message) {
             FUZZ_CHECK(received.status != ReceiveStatus::Timeout,
                        "a read waited on a closed channel");
@@ -85,6 +89,7 @@ void receiveThroughChannel(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     decodeInPieces(bytes);
-    receiveThroughChannel(bytes);
+    receiveThroughChannel(bytes, true);
+    receiveThroughChannel(bytes, false);
     return 0;
 }
