@@ -298,7 +298,10 @@ void enteringShowCustomer(ScriptedKernel& kernel, const std::string& file, int f
     kernel.slotValues[ScriptedKernel::slotKey(firstHandle + 2)] = {"NIL", "U"};
 }
 
-void inMainAfterTheCall(ScriptedKernel& kernel, const std::string& file, int nCount) {
+void inMainAfterTheCall(ScriptedKernel& kernel, const std::string& file, int nCount,
+                        int firstHandle) {
+    for (int handle = firstHandle; handle < firstHandle + 3; ++handle)
+        kernel.goneSlots.insert(ScriptedKernel::slotKey(handle));
     kernel.currentFile = file;
     kernel.currentLine = 44;
     kernel.context = Value::array({1, 0, "MAIN"});

@@ -30,8 +30,10 @@ void inMainBeforeTheCall(ScriptedKernel& kernel, const std::string& file);
 // Stopped at the first line of ShowCustomer (48) after a step into the call: cName is NIL.
 void enteringShowCustomer(ScriptedKernel& kernel, const std::string& file, int firstHandle);
 
-// Stopped in Main at line 44, after the call; nCount as ShowCustomer left it.
-void inMainAfterTheCall(ScriptedKernel& kernel, const std::string& file, int nCount);
+// Stopped in Main at line 44, after the call; nCount as ShowCustomer left it. The locals of
+// ShowCustomer's frame (handles firstHandle to firstHandle + 2) are gone.
+void inMainAfterTheCall(ScriptedKernel& kernel, const std::string& file, int nCount,
+                        int firstHandle = 1);
 
 // The runtime's settings, locale and memory as the views read them (Set, SetLocale, Memory).
 void settings(ScriptedKernel& kernel);

@@ -169,7 +169,7 @@ TEST_P(Conformance, StepsGoOverIntoAndOutOfACall) {
             [&](ScriptedKernel& k) { customers::inShowCustomer(k, file, 50, 42, 10); },
             [&](ScriptedKernel& k) { customers::inShowCustomer(k, file, 51, 42, 10); },
             [&](ScriptedKernel& k) { customers::inShowCustomer(k, file, 52, 43, 10); },
-            [&](ScriptedKernel& k) { customers::inMainAfterTheCall(k, file, 43); }});
+            [&](ScriptedKernel& k) { customers::inMainAfterTheCall(k, file, 43, 10); }});
     // A step over the line of the call runs the whole call.
     const auto first = loaded("customers");
     ASSERT_EQ(first->setBreakpoint(file, 43), Value(true));

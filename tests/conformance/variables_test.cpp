@@ -169,5 +169,27 @@ TEST_P(Conformance, AValueOfEveryTypeAssignedFromTheDebuggerReachesTheProgram) {
     EXPECT_EQ(session->unload(), Value(true));
 }
 
+TEST_P(Conformance, TheVariablesOfAFrameThatReturnedAreOutOfScope) {
+    const std::string file = source("customers");
+    script([&](ScriptedKernel& k) { customers::program(k, file); },
+           {[&](ScriptedKernel& k) { customers::inShowCustomer(k, file, 50, 42); },
+            [&](ScriptedKernel& k) { customers::inMainAfterTheCall(k, file, 43); }});
+    const auto session = loaded("customers");
+    ASSERT_EQ(session->setBreakpoint(file, 50), Value(true));
+    ASSERT_EQ(session->setBreakpoint(file, 44), Value(true));
+    ASSERT_EQ(session->go(), Value(true));
+    const auto list = DBGVARIABLELIST().New(session);
+    ASSERT_EQ(list->add("*", ST_LOCAL), 3);
+    ASSERT_EQ(session->go(), Value(true));
+    ASSERT_EQ(session->getCurrentLine(), Value(44));
+    // Their records keep the last values read, marked out of scope.
+    Value changes = Value::array();
+    EXPECT_EQ(list->refresh(changes), 1);
+    EXPECT_EQ(row(changes),
+              row({Value::array({1, 4}), Value::array({2, 4}), Value::array({3, 4})}));
+    EXPECT_EQ(row(list->getItems(2)), row({"nCount", "42", "N", "local", "V", ".F."}));
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
 }  // namespace
 }  // namespace orl::test

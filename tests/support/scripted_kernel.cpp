@@ -65,6 +65,9 @@ std::string ScriptedKernel::memberKey(const Value& handle, const Value& level) {
 
 Value ScriptedKernel::_DBGLOADAPPLICATION(const Value&, const Value&, const Value&, const Value&) {
     calls.push_back("_DBGLOADAPPLICATION");
+    // A new debuggee: no variable of the last one is known.
+    slotValues.clear();
+    goneSlots.clear();
     return loadHandle;
 }
 
@@ -323,7 +326,14 @@ Value ScriptedKernel::_DBGREFRESHVARLIST(const Value& handle, Value& records,
         Value record = records.at(i);
         if (!record.isArray()) continue;
         long long flags = 0;
-        const auto slot = slotValues.find(slotKey(record.at(SD_HANDLE), record.at(SD_PATH)));
+        const std::string key = slotKey(record.at(SD_HANDLE), record.at(SD_PATH));
+        if (goneSlots.count(key)) {
+            if (record.at(SD_VALID).isTrue()) flags |= CHG_VALIDITY;
+            record.set(SD_VALID, false);
+            record.set(SD_CHANGED, static_cast<double>(flags));
+            continue;
+        }
+        const auto slot = slotValues.find(key);
         if (slot != slotValues.end()) {
             if (record.at(SD_VALUE_TEXT) != Value(slot->second.first)) flags |= CHG_VALUE;
             if (record.at(SD_TYPE) != Value(slot->second.second)) flags |= CHG_TYPE;

@@ -86,6 +86,9 @@ public:
     std::function<Value(Value& records, const Value& refreshType)> refreshHandler;
     // The values the program's variables hold now: slotKey -> {value text, letter}.
     std::map<std::string, std::pair<std::string, std::string>> slotValues;
+    // Slots whose variables are gone (their frame returned): the default refresh marks their
+    // records invalid, with flag 4 when they were valid, and keeps their values.
+    std::set<std::string> goneSlots;  // both emptied by every load
     static std::string slotKey(const Value& handle, const Value& path = {});
     Value lastRefreshType;
     std::map<std::string, std::string> members;  // "<handle text or number>#<level>" -> member text
