@@ -242,6 +242,8 @@ void FunctionCompiler::declare(const DeclareStmt& d) {
                 exprOrNil(v.init.get());
                 emit(d.kind == StmtKind::Private ? Op::DeclPrivate : Op::DeclPublic,
                      symbol(upperCase(v.name)), -1);
+                Symbol* declared = rt_.intern(v.name);
+                if (declared->spelling.empty()) declared->spelling = v.name;
             }
             break;
         default:

@@ -377,7 +377,8 @@ std::string serializeProgram(const Runtime& rt, bool debug) {
         w.u32(static_cast<std::uint32_t>(p->children.size()));
         for (const Proto* c : p->children) w.u32(idOf(c));
         w.u32(static_cast<std::uint32_t>(p->symbols.size()));
-        for (const Symbol* s : p->symbols) w.str(s->name);
+        // A declared spelling stands for the name (the reader interns it in upper case).
+        for (const Symbol* s : p->symbols) w.str(s->spelling.empty() ? s->name : s->spelling);
         w.u32(static_cast<std::uint32_t>(p->sendCaches.size()));
         w.u32(static_cast<std::uint32_t>(p->lines.entries().size()));
         for (const auto& e : p->lines.entries()) {
@@ -538,7 +539,12 @@ bool deserializeProgram(Runtime& rt, const std::string& bytes, std::string& erro
             p->children.push_back(c);
         }
         const std::uint32_t syms = r.count();
-        for (std::uint32_t i = 0; i < syms && r.ok(); ++i) p->symbols.push_back(rt.intern(r.str()));
+        for (std::uint32_t i = 0; i < syms && r.ok(); ++i) {
+            const std::string name = r.str();
+            Symbol* s = rt.intern(name);
+            if (s->spelling.empty() && name != s->name) s->spelling = name;
+            p->symbols.push_back(s);
+        }
         const std::uint32_t caches = r.u32();
         if (caches > (1u << 16)) return fail("caches");
         p->sendCaches.resize(caches);

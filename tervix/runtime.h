@@ -42,6 +42,9 @@ struct Symbol {
     NativeFn native = nullptr;
     ClassInfo* cls = nullptr;  // `Name()` answers this class object
     CellObj* publicCell = nullptr;
+    // A PRIVATE or PUBLIC name as its first declaration spells it, for the debugger ("" when
+    // no declaration names it); the image keeps it.
+    std::string spelling;
 };
 
 // One member a class answers to, found by the lookup order of its class.

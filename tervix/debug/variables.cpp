@@ -100,6 +100,9 @@ std::string upper(std::string s) {
     return s;
 }
 
+// A private's or public's name as its declaration spells it.
+const std::string& spellingOf(const Symbol& s) { return s.spelling.empty() ? s.name : s.spelling; }
+
 // The variables of the context frame by storage class, each with its handle.
 std::vector<Variable> variablesOf(Agent& a, int storage) {
     std::vector<Variable> out;
@@ -144,13 +147,14 @@ std::vector<Variable> variablesOf(Agent& a, int storage) {
             seen.push_back(it->sym);
             HandleEntry e = HandleEntry::ofCell(HandleEntry::Kind::Private, it->cell);
             e.threadId = th.id;
-            add(it->sym->name, kPrivate, e);
+            add(spellingOf(*it->sym), kPrivate, e);
         }
     }
     if (storage & kPublic)
         for (Symbol* s : a.rt.publicOrder)
             if (s->publicCell)
-                add(s->name, kPublic, HandleEntry::ofCell(HandleEntry::Kind::Cell, s->publicCell));
+                add(spellingOf(*s), kPublic,
+                    HandleEntry::ofCell(HandleEntry::Kind::Cell, s->publicCell));
     if (storage & kField) {
         // The fields of the current work area's record.
         const tables::WorkAreas& areas = programEnvironment(a.rt).areas;

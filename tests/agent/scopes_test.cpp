@@ -17,8 +17,8 @@ TEST_F(AgentTest, StaticsPrivatesAndPublicsAreReadWhereTheProgramStopped) {
     ASSERT_EQ(session->setBreakpoint(source("scopes"), 14), Value(true));
     ASSERT_EQ(session->go(), Value(true));
     EXPECT_EQ(names(session->getStaticVariables()), "s_nCalls=1 s_nFile=5 ");
-    EXPECT_EQ(names(session->getPrivateVariables()), "P_NLEVEL=1 ");
-    EXPECT_EQ(names(session->getPublicVariables()), "G_CNAME=global ");
+    EXPECT_EQ(names(session->getPrivateVariables()), "p_nLevel=1 ") << "as declared";
+    EXPECT_EQ(names(session->getPublicVariables()), "g_cName=global ");
     EXPECT_TRUE(session->getLocalVariables().empty());
     // A private assigned through its handle is the program's own.
     const VariableVector privates = session->getPrivateVariables();
