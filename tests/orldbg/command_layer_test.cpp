@@ -60,6 +60,9 @@ TEST_F(CommandLayer, OneLineAnswersItsTextOnTheLoadedSession) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(orldbg::cli::runCommandLine(session, c.line), c.answer);
     }
+    // A long text is cut after 500 characters, its length said.
+    EXPECT_EQ(orldbg::cli::runCommandLine(session, "p Replicate(\"x\", 501)"),
+              "Replicate(\"x\", 501) = \"" + std::string(500, 'x') + "\"... (501 characters)\n");
 }
 
 TEST_F(CommandLayer, StateLastsBetweenLinesAndTheSessionStaysLoaded) {

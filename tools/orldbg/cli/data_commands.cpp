@@ -246,6 +246,16 @@ bool displayCommand(DebuggerState& state, const CommandLine& command) {
         return true;
     }
     if (!command.modifier.empty()) styleName(command.modifier);
+    if (state.loaded() && !state.ended()) {
+        // A watch may name variables that come into scope later, but one that does not
+        // compile never shows anything.
+        orl::Value error;
+        if (!state.session->executeMacro(command.args, error)) {
+            const std::string why = error.asString();
+            if (why.rfind("syntax error", 0) == 0 || why.rfind("unexpected", 0) == 0)
+                throw CommandError("Cannot display " + command.args + ": " + why);
+        }
+    }
     state.watches->add(command.args, command.args);
     const DisplayEntry entry{state.nextDisplay++, command.args, command.modifier};
     state.displays.push_back(entry);

@@ -1,6 +1,7 @@
 // Values as one line of text.
 #include "tools/orldbg/cli/value_format.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orldbg::cli {
@@ -39,6 +40,32 @@ std::string memberText(const orl::VariableVector& members) {
 
 }  // namespace
 
+std::string quotedText(const std::string& text) {
+    // Control characters are written as escapes, so that a value stays on its line; a very
+    // long text is cut, with its length said.
+    std::string quoted = "\"";
+    const std::size_t shown = std::min(text.size(), kLongestText);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\r') {
+            quoted += "\\r";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            quoted += escape;
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    quoted += "\"";
+    if (shown < text.size()) quoted += "... (" + std::to_string(text.size()) + " characters)";
+    return quoted;
+}
+
 void adoptApplication(const orl::DBGVariable& parent,
                       std::optional<orl::VariableVector>& children) {
     // The variables of the variable windows carry the program's handle but no owner, and
@@ -72,21 +99,7 @@ std::string formatShortValue(const orl::DBGVariable& variable) {
     const orl::Value text = variable.getValueStr();
     if (!variable.getValid() || !text.isString()) return "(not available)";
     const std::string letter = variable.getDataType().asString();
-    if (letter == "C" && isDefaultStyle(variable)) {
-        // Control characters are written as escapes, so that a value stays on its line.
-        std::string quoted = "\"";
-        for (const char c : text.asString()) {
-            if (c == '\n')
-                quoted += "\\n";
-            else if (c == '\r')
-                quoted += "\\r";
-            else if (c == '\t')
-                quoted += "\\t";
-            else
-                quoted += c;
-        }
-        return quoted + "\"";
-    }
+    if (letter == "C" && isDefaultStyle(variable)) return quotedText(text.asString());
     return text.asString();
 }
 

@@ -2,6 +2,7 @@
 // shows one level of its elements or members, nested ones by their short text.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,11 @@ namespace orldbg::cli {
 // Elements or members shown inline before "..." (`expand` pages through the rest).
 inline constexpr long kInlineElements = 10;
 
+// Characters of a text shown before it is cut.
+inline constexpr std::size_t kLongestText = 500;
+
+// A text in double quotes, control characters escaped (\n, \x00), cut after kLongestText.
+std::string quotedText(const std::string& text);
 // The value of the variable as one line: texts in quotes in the default style, arrays as
 // "{a, b, ...}", objects as "Object of Class X {member = value, ...}".
 std::string formatValue(orl::DBGVariable& variable);
