@@ -99,5 +99,37 @@ TEST_P(Conformance, ThreadsAreListedDisabledAndFocused) {
     EXPECT_EQ(session->unload(), Value(true));
 }
 
+// Stopped in the worker at line 16, before it sets the flag the main thread waits for.
+void stoppedInTheWorker(ScriptedKernel& kernel) {
+    kernel.positionKnown = true;
+    kernel.currentFile = programSource(kProgram);
+    kernel.currentLine = 16;
+    kernel.callStack = "0:WORK 16\n";
+    kernel.threads = Value::array({" 1 1   2992 SUSPENDED NOFOCUS", "*2 2   2993"});
+    kernel.currentThread = 2;
+    kernel.macroAnswers = {{"n", "N: 3"}};
+}
+
+TEST_P(Conformance, ABreakpointInAWorkerStopsThereWithTheFocus) {
+    script(workersProgram, {stoppedInTheWorker, stoppedInMain});
+    const auto session = loaded(kProgram);
+    ASSERT_EQ(session->setBreakpoint(source(kProgram), 16), Value(true));
+    ASSERT_EQ(session->setBreakpoint(source(kProgram), 11), Value(true));
+    ASSERT_EQ(session->go(), Value(true));
+    EXPECT_EQ(session->getCurrentLine(), Value(16));
+    EXPECT_EQ(session->getCallStack(), (std::vector<std::string>{"0:16:WORK:" + source(kProgram)}));
+    EXPECT_EQ(session->executeMacro("n")->getValue(), Value(3));
+    const auto threads = session->getThreads();
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_FALSE(threads[0]->hasFocus());
+    EXPECT_TRUE(threads[1]->hasFocus()) << "the thread that stopped";
+    EXPECT_EQ(session->getCurrentThreadId(), Value(2));
+    // Going on, the main thread reaches its own breakpoint.
+    ASSERT_EQ(session->go(), Value(true));
+    EXPECT_EQ(session->getCurrentLine(), Value(11));
+    EXPECT_EQ(session->getCallStack(), (std::vector<std::string>{"0:11:MAIN:" + source(kProgram)}));
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
 }  // namespace
 }  // namespace orl::test
