@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "real_debuggee.h"
@@ -240,6 +241,49 @@ TEST_F(RealDebuggeeTest, ACrashDuringAnEvaluationEndsItWithTheFailureText) {
     EXPECT_EQ(session->getExitCode(), Value(-1073741819));
     EXPECT_TRUE(hasNoChild());
     EXPECT_EQ(session->unload(), Value(true));
+}
+
+}  // namespace
+}  // namespace orl::test
+
+namespace orl::test {
+namespace {
+
+// A program that hangs: a stop ends its run, a stop ends an evaluation that never returns, and
+// the unload leaves no child and no descriptor behind.
+TEST_F(RealDebuggeeTest, AHangingProgramIsStoppedAndUnloadedWithoutALeak) {
+    const int descriptorsBefore = openDescriptorCount();
+    const auto session = DEBUGAPI().New();
+    ASSERT_TRUE(session->load(realProgram("spin")));
+    std::thread frontEnd([&] {
+        waitUntilRunning(*kernel, session->handle);
+        EXPECT_EQ(session->stop(), Value(true));
+    });
+    EXPECT_EQ(session->go(), Value(true));
+    frontEnd.join();
+    EXPECT_EQ(kernel->lastStopReason().kind, StopReason::Kind::StopRequest);
+    EXPECT_EQ(session->getLastError(), Value(263));
+    const long long line = session->getCurrentLine().asInteger();
+    EXPECT_TRUE(line >= 6 && line <= 8) << line;
+
+    // An evaluation shows no run state: the front end presses stop until it returns.
+    std::atomic<bool> returned{false};
+    std::thread presser([&] {
+        while (!returned) {
+            kernel->_DBGSTOP(session->handle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const Value answer = kernel->_DBGEXECUTEMACRO("Forever()");
+    returned = true;
+    presser.join();
+    EXPECT_EQ(answer.asString().rfind("oError:description : ", 0), 0u) << answer.asString();
+    EXPECT_EQ(session->isRunning(), Value(1)) << "the program stays stopped";
+    EXPECT_EQ(session->getCurrentLine().asInteger(), line);
+
+    EXPECT_EQ(session->unload(), Value(true));
+    EXPECT_TRUE(hasNoChild());
+    EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
 }
 
 }  // namespace
