@@ -11,6 +11,10 @@ std::string kernelName(const ::testing::TestParamInfo<KernelKind>& info) {
     return info.param == KernelKind::Scripted ? "Scripted" : "Process";
 }
 
+void PrintTo(KernelKind kind, std::ostream* out) {
+    *out << (kind == KernelKind::Scripted ? "scripted kernel" : "process kernel");
+}
+
 Conformance::Conformance() {
     std::shared_ptr<DebugKernel> kernel;
     if (scripted()) {

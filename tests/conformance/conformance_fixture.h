@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ enum class KernelKind { Scripted, Process };
 std::string programSource(const std::string& name);
 
 std::string kernelName(const ::testing::TestParamInfo<KernelKind>& info);
+// Names the parameter in failure messages ("where GetParam() = process kernel").
+void PrintTo(KernelKind kind, std::ostream* out);
 
 inline std::string row(const Value& items) { return valueToText(items); }
 inline std::string row(std::initializer_list<Value> texts) {
