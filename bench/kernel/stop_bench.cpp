@@ -39,7 +39,8 @@ public:
         for (const char* watch : kWatches) watches_->add(watch, watch);
         threads_ = DBGTHREADLIST().New(program_.session);
         callStack_ = DBGCALLSTACKLIST().New(program_.session);
-        ready_ = refresh() && locals_->count() == 100 && callStack_->count() == 30;
+        ready_ = refresh() && locals_->count() == 100 && callStack_->count() == 30 &&
+                 threads_->count() == 4;
     }
     ~TypicalStop() {
         for (const auto& list : {std::static_pointer_cast<DBGList>(locals_),
