@@ -169,11 +169,11 @@ Value ProcessKernel::makeRequestFor(std::string_view name) { return makeRequest(
 bool ProcessKernel::answersFromImage(std::string_view name) {
     // A Tervix executable carries its files, its one module, its procedures and their first
     // lines fixed; a front end asks for them at every stop (call stack, breakpoint
-    // processing). Not cached: anything that depends on where the program stands.
+    // processing). Not kept: anything that depends on where the program stands, and the
+    // search for a source file, which looks in folders on disk.
     static constexpr std::string_view kFromImage[] = {
-        "_DBGGETMODULES",      "_DBGGETFILENAMES",        "_DBGGETMODULEFILES",
-        "_DBGGETMODULEFILE",   "_DBGGETMODULEPROCEDURES", "_DBGGETFIRSTPROCEDURELINE",
-        "_DBGSEARCHSOURCEFILE"};
+        "_DBGGETMODULES",    "_DBGGETFILENAMES",        "_DBGGETMODULEFILES",
+        "_DBGGETMODULEFILE", "_DBGGETMODULEPROCEDURES", "_DBGGETFIRSTPROCEDURELINE"};
     for (const std::string_view function : kFromImage)
         if (function == name) return true;
     return false;
@@ -187,11 +187,6 @@ std::optional<Value> ProcessKernel::recalledAnswer(Session& session, const std::
     if (found == session.imageAnswers.end()) return std::nullopt;
     // A copy: the caller's by-reference arguments get the answer's arrays, which it may change.
     return deepCopy(found->second);
-}
-
-void ProcessKernel::forgetImageAnswers() {
-    const std::lock_guard<std::mutex> lock(callMutex_);
-    if (const std::shared_ptr<Session> session = currentSession()) session->imageAnswers.clear();
 }
 
 void ProcessKernel::rememberAnswer(Session& session, const std::string& key, const Value& answer) {

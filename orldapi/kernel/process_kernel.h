@@ -219,7 +219,6 @@ private:
     static std::string requestKey(const Value& request);
     std::optional<Value> recalledAnswer(Session& session, const std::string& key);
     void rememberAnswer(Session& session, const std::string& key, const Value& answer);
-    void forgetImageAnswers();
     static long long answeredError(const Value& answer, std::size_t position);
     static Value makeRequestFor(std::string_view name);
 

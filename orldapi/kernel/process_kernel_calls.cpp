@@ -57,10 +57,7 @@ Value ProcessKernel::_DBGGETMODULEFILE(const Value& h, const Value& file) {
 }
 
 Value ProcessKernel::_DBGADDSOURCEPATH(const Value& h, const Value& path) {
-    const Value added = forward(&DebugKernel::_DBGADDSOURCEPATH, "_DBGADDSOURCEPATH", &h, h, path);
-    // A search for a source file may find another one now.
-    forgetImageAnswers();
-    return added;
+    return forward(&DebugKernel::_DBGADDSOURCEPATH, "_DBGADDSOURCEPATH", &h, h, path);
 }
 
 Value ProcessKernel::_DBGSEARCHSOURCEFILE(const Value& h, const Value& file) {

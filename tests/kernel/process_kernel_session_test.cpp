@@ -383,7 +383,10 @@ TEST_F(FakeAgentTest, AnswersThatOnlyTheImageDecidesAreAskedOncePerLoad) {
          [&] { return kernel->_DBGGETMODULEPROCEDURES(handle, "a.tvx", out); }, true},
         {"first line", [&] { return kernel->_DBGGETFIRSTPROCEDURELINE(handle, "a.tvx", "MAIN"); },
          true},
-        {"search", [&] { return kernel->_DBGSEARCHSOURCEFILE(handle, "a.tvx"); }, true},
+        {"modules", [&] { return kernel->_DBGGETMODULES(handle, out); }, true},
+        {"a file's module", [&] { return kernel->_DBGGETMODULEFILE(handle, "a.tvx"); }, true},
+        {"a source search (on disk)", [&] { return kernel->_DBGSEARCHSOURCEFILE(handle, "a.tvx"); },
+         false},
         {"the position",
          [&] {
              Value file, line;
@@ -409,11 +412,6 @@ TEST_F(FakeAgentTest, AnswersThatOnlyTheImageDecidesAreAskedOncePerLoad) {
     const std::uint64_t before = sent();
     kernel->_DBGGETFIRSTPROCEDURELINE(handle, "a.tvx", "SHOW");
     EXPECT_EQ(sent() - before, 1u);
-    // A source path added may let a search find another file: it is asked again.
-    kernel->_DBGADDSOURCEPATH(handle, "/src");
-    const std::uint64_t searched = sent();
-    kernel->_DBGSEARCHSOURCEFILE(handle, "a.tvx");
-    EXPECT_EQ(sent() - searched, 1u);
     EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
 
     // The next program is asked afresh.
