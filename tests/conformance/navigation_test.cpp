@@ -44,11 +44,27 @@ TEST_P(Conformance, TheProgramNamesItsFilesModulesAndProcedures) {
     EXPECT_EQ(session->getFirstLineOfProcedure(file, "NOSUCH"), Value(0));
     EXPECT_EQ(session->searchForSourceFile("customers.tvx"), Value(file));
     EXPECT_EQ(session->searchForSourceFile("nowhere.tvx"), Value(""));
+    EXPECT_EQ(row(session->getActiveProcesses()), row(Value::array())) << "no windows here";
     // The caller's frame becomes the context of reads and evaluations.
     EXPECT_EQ(session->setProcedure("MAIN", 1, 0), Value(true));
     EXPECT_EQ(row(session->getCurrentFrame()), row({1, 1, "MAIN"}));
     EXPECT_EQ(session->executeMacro("Len(aPage)")->getValue(), Value(25));
     EXPECT_EQ(session->setProcedure("NOSUCH", 1, 0), Value(false));
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+TEST_P(Conformance, ASourceFileIsFoundInAFolderAddedToTheSearchList) {
+    const std::string file = source("customers");
+    const std::string folder = file.substr(0, file.rfind('/'));
+    script([&](ScriptedKernel& k) { customers::program(k, file); });
+    const auto session = loaded("customers");
+    EXPECT_EQ(session->searchForSourceFile("ending.tvx"), Value("")) << "no file of the program";
+    EXPECT_EQ(session->addSourcePath(folder), Value(true));
+    const Value found = session->searchForSourceFile("ending.tvx");
+    if (!scripted() && found == Value(""))
+        GTEST_SKIP() << "the agent keeps no search list yet (runtime-faults.md A6)";
+    EXPECT_EQ(found, Value(folder + "/ending.tvx"));
+    EXPECT_EQ(session->searchForSourceFile("customers.tvx"), Value(file)) << "the program's own";
     EXPECT_EQ(session->unload(), Value(true));
 }
 

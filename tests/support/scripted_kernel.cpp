@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "orldapi/core/deep_copy.h"
 #include "orldapi/core/value_text.h"
@@ -221,15 +223,24 @@ Value ScriptedKernel::_DBGGETMODULEFILE(const Value&, const Value& file) {
     return lookup(moduleOfFile, file);
 }
 
-Value ScriptedKernel::_DBGADDSOURCEPATH(const Value&, const Value&) {
+Value ScriptedKernel::_DBGADDSOURCEPATH(const Value&, const Value& path) {
     calls.push_back("_DBGADDSOURCEPATH");
+    if (!path.isString()) return false;
+    sourceFolders.push_back(path.asString());
     return true;
 }
 
 Value ScriptedKernel::_DBGSEARCHSOURCEFILE(const Value&, const Value& file) {
     calls.push_back("_DBGSEARCHSOURCEFILE");
-    // As the agent: the program's file of that name in full, "" when it has none.
-    return knownFile(file);
+    // The program's file of that name in full, else the file in an added folder, else "".
+    const Value known = knownFile(file);
+    if (!known.asString().empty() || !file.isString()) return known;
+    for (const std::string& folder : sourceFolders) {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / file.asString();
+        std::error_code error;
+        if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+    }
+    return std::string();
 }
 
 Value ScriptedKernel::_DBGGETFIRSTPROCEDURELINE(const Value&, const Value& file,

@@ -57,6 +57,9 @@ public:
     std::map<std::string, Value> moduleFiles;   // module -> array of files
     std::map<std::string, Value> procedures;    // file or module -> array of names
     std::map<std::string, Value> moduleOfFile;  // file -> module
+    // Folders _DBGADDSOURCEPATH added; _DBGSEARCHSOURCEFILE looks there (in the file system)
+    // for a name that is none of the program's files.
+    std::vector<std::string> sourceFolders;
     std::map<std::pair<std::string, std::string>, Value> firstLines;  // (file, proc) -> line
     // The procedure holding a line, as _DBGGETPROCEDURELINE answers it: file -> first line
     // -> kernel-form name (the last one starting at or before the line; 0 before the first).
