@@ -118,6 +118,9 @@ protected:
 };
 
 TEST_F(OrldbgTerminal, PromptCompletionAndHistory) {
+#ifndef ORLDBG_TEST_LINE_EDITING
+    GTEST_SKIP() << "orldbg was built without libedit: no completion, no history";
+#endif
     Terminal terminal(program("counter"), home_);
     ASSERT_TRUE(terminal.started());
     ASSERT_TRUE(terminal.waitFor("(orldbg) ")) << terminal.screen();
