@@ -9,6 +9,7 @@
 #include <string>
 
 #include "orldapi/core/value_text.h"
+#include "value_printer.h"
 
 namespace orl::kernel {
 namespace {
