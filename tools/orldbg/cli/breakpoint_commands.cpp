@@ -98,6 +98,8 @@ bool setBreak(DebuggerState& state, const CommandLine& command, bool temporary) 
     } else {
         std::tie(file, line) = parseLocation(state, location);
     }
+    if (state.loaded() && state.session->exeHasDebugInfo() != orl::Value(true))
+        throw CommandError("The program has no debug information: no breakpoints.");
     if (state.loaded() && !lineHasCode(state, file, line))
         throw CommandError("No code at " + DebuggerState::shortName(file) + ":" +
                            std::to_string(line) + ": no breakpoint set.");

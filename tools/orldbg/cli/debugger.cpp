@@ -101,15 +101,7 @@ bool Debugger::execute(const std::string& line) {
 bool Debugger::loadProgram(const std::string& program, const std::vector<std::string>& arguments) {
     try {
         state_->load(program, arguments);
-        const orl::Value files = state_->session->getFiles();
-        const orl::Value procedures = state_->session->getProcedures();
-        state_->line("Loaded " + DebuggerState::shortName(program) + ": " +
-                     std::to_string(files.len()) +
-                     (files.len() == 1 ? " source file, " : " source files, ") +
-                     std::to_string(procedures.len()) +
-                     (procedures.len() == 1 ? " procedure." : " procedures."));
-        if (state_->session->exeHasDebugInfo() != orl::Value(true))
-            state_->line("The program has no debug information: no breakpoints, no variables.");
+        state_->describeProgram();
         return true;
     } catch (const std::exception& error) {
         state_->line(error.what());

@@ -132,6 +132,17 @@ bool DebuggerState::load(const std::string& name, const std::vector<std::string>
     return true;
 }
 
+void DebuggerState::describeProgram() {
+    const orl::Value files = session->getFiles();
+    const orl::Value procedures = session->getProcedures();
+    line("Loaded " + shortName(program) + ": " + std::to_string(files.len()) +
+         (files.len() == 1 ? " source file, " : " source files, ") +
+         std::to_string(procedures.len()) +
+         (procedures.len() == 1 ? " procedure." : " procedures."));
+    if (session->exeHasDebugInfo() != orl::Value(true))
+        line("The program has no debug information: no breakpoints, no variables.");
+}
+
 bool DebuggerState::reload() {
     if (program.empty()) throw CommandError("No program to run: name one with `file program`.");
     return load(program, arguments);

@@ -64,6 +64,8 @@ public:
 
     bool load(const std::string& program, const std::vector<std::string>& arguments);
     bool reload();  // the same program and arguments again
+    // "Loaded NAME: n source files, m procedures." (and a word when it has no debug information)
+    void describeProgram();
     void unloadProgram();
 
     // --- source files ---

@@ -119,7 +119,7 @@ bool fileCommand(DebuggerState& state, const CommandLine& command) {
     const std::vector<std::string> words = splitWords(command.args);
     if (words.size() != 1) throw CommandError("Usage: file program");
     state.load(words[0], {});
-    state.line("Loaded " + DebuggerState::shortName(words[0]) + ".");
+    state.describeProgram();
     return true;
 }
 
