@@ -348,6 +348,25 @@ TEST_F(Threads, AStopRequestStopsWhicheverThreadRunsAlsoWhenAllWait) {
     EXPECT_EQ(session->unload(), Value(true));
 }
 
+TEST_F(Threads, AStopReachesTheMainThreadWaitingForADisabledWorker) {
+    const auto session = stoppedInAWorker();
+    for (const ThreadPtr& t : session->getThreads()) {
+        if (t->getHandle() != 1) {
+            EXPECT_EQ(t->disable(), Value(true));
+        }
+    }
+    // No worker may run, and the main thread waits in synchronize for one: the stop still
+    // comes, there.
+    EXPECT_EQ(session->resetAllBreakpoints(), Value(true));
+    std::thread frontEnd([&] { stopWhenRunning(*kernel, *session); });
+    EXPECT_EQ(session->go(), Value(true));
+    frontEnd.join();
+    EXPECT_EQ(stopKind(), Kind::StopRequest);
+    EXPECT_EQ(currentThread(*session), 1);
+    EXPECT_EQ(callStack(session->handle), "0:MAIN 14\n");
+    finish(*session);
+}
+
 TEST_F(Threads, TheProgramEndsWhileItsWorkersAreHeld) {
     const auto session = loaded("threads_ending");
     ASSERT_EQ(session->setBreakpoint(source("threads_ending"), 8), Value(true));
