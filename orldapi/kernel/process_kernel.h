@@ -214,7 +214,7 @@ private:
     // The functions whose answers depend only on the program's image (its files, module and
     // procedures, fixed once it is built): the first answer without error to a request is kept
     // for the loaded program, and the same request later gets a copy of it without a round
-    // trip. "" for the others.
+    // trip. Requests of other functions have the key "", which is never kept.
     static bool answersFromImage(std::string_view name);
     static std::string requestKey(const Value& request);
     std::optional<Value> recalledAnswer(Session& session, const std::string& key);
