@@ -7,6 +7,8 @@
 // threads.tvx numbers its threads: the main thread is 1, worker nNo is thread nNo + 1; the
 // kernel's thread number (the record's handle) is the thread's number.
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -166,6 +168,29 @@ TEST_F(Threads, EveryLiveThreadHasARecordAndTheFocusMovesTheReads) {
         << "the stopped thread keeps the focus that follows the stops";
     EXPECT_EQ(kernel->_DBGSETTHREADFOCUS(session->handle, 9), Value(false));
     EXPECT_EQ(kernel->_DBGLASTERROR(), Value(258));
+    finish(*session);
+}
+
+TEST_F(Threads, ThreadOperationsRefuseWhatNamesNoThread) {
+    const auto session = loaded("threads");
+    const Value badHandles[] = {Value(), Value("1"), Value(-1), Value(0), Value(2), Value(10000),
+                                Value(1e300), Value(std::nan("")), Value::array({1})};
+    for (const Value& handle : badHandles) {
+        SCOPED_TRACE(valueToText(handle));
+        EXPECT_EQ(kernel->_DBGDISABLETHREAD(session->handle, handle), Value(false));
+        EXPECT_EQ(kernel->_DBGLASTERROR(), Value(258));
+        EXPECT_EQ(kernel->_DBGENABLETHREAD(session->handle, handle), Value(false));
+        EXPECT_EQ(kernel->_DBGSETTHREADFOCUS(session->handle, handle), Value(false));
+        EXPECT_EQ(kernel->_DBGREMOVETHREADFOCUS(session->handle, handle), Value(false));
+        EXPECT_EQ(kernel->_DBGLASTERROR(), Value(258));
+    }
+    // At the entry only the main thread lives: it may not be disabled, nor lose the focus.
+    EXPECT_EQ(kernel->_DBGDISABLETHREAD(session->handle, 1), Value(false));
+    EXPECT_EQ(kernel->_DBGREMOVETHREADFOCUS(session->handle, 1), Value(false));
+    EXPECT_EQ(kernel->_DBGSETTHREADFOCUS(session->handle, 1), Value(true));
+    EXPECT_EQ(kernel->_DBGREMOVETHREADFOCUS(session->handle, 1), Value(true));
+    EXPECT_EQ(records(session->handle).size(), 1u);
+    EXPECT_EQ(session->getCurrentThreadId(), Value(1));
     finish(*session);
 }
 
