@@ -59,39 +59,11 @@ TEST_P(Conformance, TheVariablesOfEveryStorageClassAtAStop) {
     for (const auto& other : others) {
         SCOPED_TRACE(other.what);
         ASSERT_EQ(other.variables.size(), 1u);
-        // The spelling of the names is the next test's.
-        EXPECT_EQ(upper(other.variables[0]->getName().asString()), upper(other.name));
+        EXPECT_EQ(other.variables[0]->getName(), Value(other.name)) << "as declared";
         EXPECT_EQ(other.variables[0]->getValueStr(), Value(other.shown));
         EXPECT_EQ(other.variables[0]->getStorageType(), Value(other.storage));
     }
     EXPECT_TRUE(session->getFieldVariables().empty()) << "no table is open";
-    EXPECT_EQ(session->unload(), Value(true));
-}
-
-TEST_P(Conformance, EveryVariableKeepsTheSpellingOfItsDeclaration) {
-    const std::string file = source("customers");
-    script([&](ScriptedKernel& k) { customers::program(k, file); },
-           {[&](ScriptedKernel& k) { customers::inMainBeforeTheCall(k, file); }});
-    const auto session = stoppedInMain(file, loaded("customers"));
-    const struct {
-        const char* what;
-        VariableVector variables;
-        const char* name;
-    } cases[] = {
-        {"locals", session->getLocalVariables(), "nCount"},
-        {"statics", session->getStaticVariables(), "s_nShown"},
-        {"privates", session->getPrivateVariables(), "p_nLevel"},
-        {"publics", session->getPublicVariables(), "g_cTitle"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_FALSE(c.variables.empty());
-        const Value name = c.variables[0]->getName();
-        if (!scripted() && name == Value(upper(c.name)))
-            GTEST_SKIP() << "the agent names privates and publics in upper case: the runtime keeps "
-                            "no spelling of their declaration yet (runtime-faults.md A2)";
-        EXPECT_EQ(name, Value(c.name));
-    }
     EXPECT_EQ(session->unload(), Value(true));
 }
 
