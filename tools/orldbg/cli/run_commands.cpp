@@ -1,4 +1,4 @@
-// Running the program: run, continue, next, step, until, kill; every stop they end with is
+// Running the program: run, continue, next, step, until, finish, kill; every stop they end with is
 // reported, and a breakpoint whose hit rules or condition say "not now" is run past.
 #include <functional>
 
@@ -10,7 +10,8 @@ namespace {
 
 using Kind = orl::StopReason::Kind;
 
-enum class RunKind { Continue, StepOver, StepInto };
+// Continue and Finish run past a breakpoint that does not want the stop; steps stop anyway.
+enum class RunKind { Continue, StepOver, StepInto, Finish };
 
 // The breakpoint of orldbg's numbering at the current position, or null.
 BreakpointNumber* breakpointHere(DebuggerState& state) {
@@ -30,21 +31,38 @@ void waitFor(DebuggerState& state, const std::function<void()>& command) {
     state.settleOutput();
 }
 
-// Runs, and keeps running while a breakpoint's hit rules or condition do not want the stop;
+// Runs, and keeps running while a breakpoint's hit rules or condition do not want the stop
+// (and, for `finish`, while a step has not yet left the procedure: `arrived` says when);
 // then reports the stop.
-void runAndReport(DebuggerState& state, RunKind kind, const std::function<void()>& command) {
+void runAndReport(DebuggerState& state, RunKind kind, const std::function<void()>& command,
+                  const std::function<bool()>& arrived = {}) {
     state.started = true;
+    const bool passing = kind == RunKind::Continue || kind == RunKind::Finish;
     for (;;) {
         waitFor(state, command);
-        const orl::StopReason reason = state.lastStop();
-        if (reason.kind != Kind::Breakpoint) {
+        orl::StopReason reason = state.lastStop();
+        const bool atBreakpoint = reason.kind == Kind::Breakpoint;
+        // A step that ends on a breakpoint's line reached it too: the hit counts, and when
+        // the breakpoint wants the stop it is reported as the breakpoint (as gdb does).
+        if (!atBreakpoint && reason.kind != Kind::Step) {
             state.reportStop(reason, 0, 0);
             return;
         }
         bool stop = false;
         const bool ours = state.session->ProcessUserBreakpoint(stop);
+        if (!atBreakpoint) {
+            if (ours && stop) {
+                reason.kind = Kind::Breakpoint;
+            } else {
+                if (arrived && !arrived()) continue;
+                state.reportStop(reason, 0, 0);
+                return;
+            }
+        }
         BreakpointNumber* breakpoint = ours ? breakpointHere(state) : nullptr;
-        if (ours && !stop && kind == RunKind::Continue) continue;
+        if (ours && !stop && passing) {
+            if (!arrived || !arrived()) continue;
+        }
         if (!ours || !breakpoint) {
             // A stop at a line the table does not hold (the target of `until`, say).
             orl::StopReason asStep = reason;
@@ -153,6 +171,18 @@ bool untilLine(DebuggerState& state, const CommandLine& command) {
     return true;
 }
 
+// Steps over until the current procedure has returned to its caller.
+bool finishCommand(DebuggerState& state, const CommandLine& command) {
+    state.requireStopped();
+    if (!command.args.empty()) throw CommandError("Usage: finish");
+    const std::size_t depth = state.session->getCallStack().size();
+    if (depth <= 1) throw CommandError("The outermost procedure has no caller to return to.");
+    runAndReport(
+        state, RunKind::Finish, [&] { state.session->stepOver(); },
+        [&] { return state.session->getCallStack().size() < depth; });
+    return true;
+}
+
 bool killProgram(DebuggerState& state, const CommandLine&) {
     state.requireLoaded();
     if (state.ended()) throw CommandError("The program is not being run (it has ended).");
@@ -186,6 +216,11 @@ void addRunCommands(std::vector<CommandInfo>& table) {
                      "Run until the line is reached (without a line: as next).",
                      untilLine,
                      Completion::Location});
+    table.push_back({"finish",
+                     {"fin"},
+                     "finish",
+                     "Run until the current procedure returns to its caller.",
+                     finishCommand});
     table.push_back({"kill", {"k"}, "kill", "End the program.", killProgram});
 }
 
