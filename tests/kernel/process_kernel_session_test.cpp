@@ -148,6 +148,27 @@ TEST_F(ProcessKernelSession, KillFromAnotherThreadEndsARunThatNothingStops) {
     EXPECT_EQ(session->unload(), Value(true));
 }
 
+// The evaluation waits for its answer (first looking, then asleep in the read); a kill from
+// another thread ends that wait as it ends a run's.
+TEST_F(ProcessKernelSession, KillFromAnotherThreadEndsAnEvaluationThatHangs) {
+    const Value handle = load("script");
+    ASSERT_NE(handle, Value(0));
+    std::thread frontEnd([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(kernel->_DBGKILLDEBUGGEE(handle), Value(true));
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("HANG"),
+              Value("oError:description : No connection to debugge"));
+    frontEnd.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(261));
+    EXPECT_EQ(kernel->_DBGRUNSTATE(handle), Value(0));
+    EXPECT_EQ(kernel->_DBGEXITCODE(handle), Value(-1073741510));
+    EXPECT_TRUE(hasNoChild());
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+}
+
 TEST_F(ProcessKernelSession, UnloadFromAnotherThreadEndsARunThatNothingStops) {
     const Value handle = load("loop");
     ASSERT_NE(handle, Value(0));
