@@ -34,8 +34,7 @@ TEST_P(Conformance, WatchesFollowTheFrameTheyAreEvaluatedIn) {
     EXPECT_EQ(session->unload(), Value(true));
 }
 
-// (A step into line 41 first stops in the instance variables' initialisers, a frame the
-// navigation does not know: runtime-faults.md A5. The breakpoint reaches the method itself.)
+// (The breakpoint reaches the method itself; a step into new is the next case.)
 TEST_P(Conformance, TheCallStackOfAMethodCalledByNew) {
     const std::string file = source("customers");
     script([&](ScriptedKernel& k) { customers::program(k, file); },
@@ -56,6 +55,25 @@ TEST_P(Conformance, TheCallStackOfAMethodCalledByNew) {
     EXPECT_EQ(locals[0]->getName(), Value("cName"));
     EXPECT_EQ(locals[1]->getName(), Value("dBorn"));
     EXPECT_EQ(session->executeMacro("Self:cName")->getValue(), Value(""));
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+TEST_P(Conformance, AStepIntoNewStopsAtTheFirstLineOfInit) {
+    const std::string file = source("customers");
+    script([&](ScriptedKernel& k) { customers::program(k, file); },
+           {[&](ScriptedKernel& k) { customers::inMainAt(k, file, 41); },
+            [&](ScriptedKernel& k) { customers::inPersonInit(k, file); }});
+    const auto session = loaded("customers");
+    ASSERT_EQ(session->setBreakpoint(file, 41), Value(true));
+    ASSERT_EQ(session->go(), Value(true));
+    ASSERT_EQ(session->getCurrentLine(), Value(41));
+    EXPECT_EQ(session->stepInto(), Value(true));
+    if (!scripted() && session->getCurrentLine() == Value(7))
+        GTEST_SKIP() << "the agent stops in the instance variables' initialisers first, a frame "
+                        "no navigation function lists (runtime-faults.md A5)";
+    EXPECT_EQ(session->getCurrentLine(), Value(13));
+    EXPECT_EQ(session->getCallStack(),
+              (std::vector<std::string>{"0:13:(I)PERSON:INIT:" + file, "1:41:MAIN:" + file}));
     EXPECT_EQ(session->unload(), Value(true));
 }
 
