@@ -5,7 +5,8 @@
 //   - then threads, stackTrace, scopes, variables of the 100 locals and of one page of 100
 //     array elements, each from request to response (medians over the stops),
 //   - a loop of 10^6 iterations run under each adapter with a breakpoint on a line never
-//     reached, against the plain run of the same program.
+//     reached (from the launch request to the end), against the plain run of the same
+//     program (its whole process).
 // Usage: node bench.js ORLDBG TERVIX OUTDIR [--smoke]
 'use strict';
 
@@ -15,7 +16,9 @@ const { execFileSync, spawnSync } = require('child_process');
 const { DebugClient } = require(path.join(__dirname, '..', '..', 'tests', 'dap', 'node_modules',
   '@vscode', 'debugadapter-testsupport'));
 
-const [orldbg, tervix, outDir] = process.argv.slice(2, 5);
+const [orldbg, tervix] = process.argv.slice(2, 4).map((p) => path.resolve(p));
+// Absolute: both adapters get the programs and the breakpoints' files by absolute path.
+const outDir = path.resolve(process.argv[4]);
 const smoke = process.argv.includes('--smoke');
 const python = '/usr/bin/python3';
 const stops = smoke ? 2 : 25;
@@ -102,11 +105,12 @@ async function start(adapter, program) {
   await client.start();
   await client.initializeRequest({ adapterID: 'bench', linesStartAt1: true, columnsStartAt1: true, pathFormat: 'path' });
   const initialized = client.waitForEvent('initialized');
+  const launchedAt = now();
   const launched = client.launchRequest(adapter.launch(program.file));
   await initialized;
   await client.setBreakpointsRequest({ source: { path: program.source }, breakpoints: [{ line: program.breakLine }] });
   await client.setExceptionBreakpointsRequest({ filters: [] });
-  return { client, launched };
+  return { client, launched, launchedAt };
 }
 
 async function timed(fn) {
@@ -117,7 +121,15 @@ async function timed(fn) {
 
 async function scenario(adapter, program) {
   const { client, launched } = await start(adapter, program);
-  const firstStop = client.waitForEvent('stopped', 120000);
+  try {
+    return await stopsOf(adapter, client, launched);
+  } finally {
+    await client.stop();
+  }
+}
+
+async function stopsOf(adapter, client, launched) {
+  const firstStop = client.waitForEvent('stopped', 30000);
   await client.configurationDoneRequest();
   await launched;
   let stopped = await firstStop;
@@ -144,26 +156,27 @@ async function scenario(adapter, program) {
     // entry for the rest; that is its page of 100.
     if (elements.length !== 100 || !['4001', '1'].includes(elements[0].value))
       throw new Error(`${adapter.name}: page ${JSON.stringify(answer.body.variables.slice(0, 3))}`);
-    const next = client.waitForEvent('stopped', 120000);
+    const next = client.waitForEvent('stopped', 30000).catch((error) => {
+      throw new Error(`after stop ${s + 1}: ${error.message}`);
+    });
     const t0 = now();
     client.continueRequest({ threadId });
     stopped = await next;
     figures.continue.push(now() - t0);
   }
-  await client.stop();
   const result = {};
   for (const [name, values] of Object.entries(figures)) result[name] = median(values);
   return result;
 }
 
 async function loopUnderAdapter(adapter, program) {
-  const { client, launched } = await start(adapter, program);
+  // From the launch request (the program's start included, as in the plain run) to the end.
+  const { client, launched, launchedAt } = await start(adapter, program);
   const ended = client.waitForEvent('terminated', 600000);
-  const t0 = now();
   await client.configurationDoneRequest();
   await launched;
   await ended;
-  const ms = now() - t0;
+  const ms = now() - launchedAt;
   await client.stop();
   return ms;
 }
@@ -202,7 +215,9 @@ function plainRun(command, args) {
   for (let r = 0; r < runs; r++) {
     for (const name of ['orldbg', 'debugpy']) {
       const adapter = adapters[name];
-      const one = await scenario(adapter, programs[name].scenario);
+      const one = await scenario(adapter, programs[name].scenario).catch((error) => {
+        throw new Error(`${name}, run ${r + 1}: ${error.message}`);
+      });
       for (const [figure, ms] of Object.entries(one)) (results[name][figure] ||= []).push(ms);
       (results[name].loop ||= []).push(await loopUnderAdapter(adapter, programs[name].loop));
       (results[name].plain ||= []).push(plain[name]());
@@ -212,7 +227,8 @@ function plainRun(command, args) {
   const rows = ['continue', 'threads', 'stackTrace', 'scopes', 'locals', 'page', 'loop'];
   const labels = {
     continue: 'continue -> stopped', threads: 'threads', stackTrace: 'stackTrace', scopes: 'scopes',
-    locals: 'variables: 100 locals', page: 'variables: 100 elements', loop: 'loop 10^6 under adapter',
+    locals: 'variables: 100 locals', page: 'variables: 100 elements',
+    loop: `loop ${loopCount === 1000000 ? '10^6' : loopCount} under adapter`,
   };
   const lines = [];
   lines.push(`figure                       orldbg ms   debugpy ms   orldbg/debugpy   target <1`);

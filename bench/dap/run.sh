@@ -31,6 +31,10 @@ if [ "${1:-}" = "--smoke" ]; then
     exit 0
 fi
 cmake -S . -B build/bench-dap -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/bench-dap -j "$(nproc 2>/dev/null || echo 2)" --target orldbg tervix
+if ! cmake --build build/bench-dap -j "$(nproc 2>/dev/null || echo 2)" --target orldbg tervix \
+    >build/bench-dap/build.log 2>&1; then
+    tail -40 build/bench-dap/build.log
+    exit 1
+fi
 node bench/dap/bench.js build/bench-dap/tools/orldbg/orldbg build/bench-dap/tools/tervix/tervix \
     build/bench-dap/dap

@@ -78,12 +78,13 @@ describe('bad input', function () {
     server.write(request(5, 'continue', { threadId: 1 }));
     server.write(request(6, 'launch', {}));
     server.write(request(7, 'launch', { program: '/nowhere/at/all.tvx' }));
+    server.write(request(8, 'cancel', { requestId: 7 }));
     const answers = [];
-    for (let n = 1; n <= 7; n++) answers.push(await server.response(n));
+    for (let n = 1; n <= 8; n++) answers.push(await server.response(n));
     assert.deepStrictEqual(answers.map((a) => [a.request_seq, a.command, a.success]), [
       [1, 'stackTrace', false], [2, 'initialize', true], [3, 'initialize', false],
       [4, 'configurationDone', false], [5, 'continue', false], [6, 'launch', false],
-      [7, 'launch', false]]);
+      [7, 'launch', false], [8, 'cancel', true]]);
     assert.match(answers[0].message, /initialize/);
     assert.match(answers[6].message, /nowhere/);
     assert.strictEqual(answers[1].body.supportsConditionalBreakpoints, true);

@@ -157,7 +157,7 @@ void Server::setBreakpoints(const Json& request, const Json& arguments) {
             ++it;
     }
     respond(request, {{"breakpoints", answers}});
-    if (resume) startWorker(RunKind::Continue, false);
+    if (resume) startWorker(runKind_, false);  // a step goes on as a step from where it is
 }
 
 }  // namespace orldbg::dap

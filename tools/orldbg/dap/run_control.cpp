@@ -111,6 +111,7 @@ void Server::startWorker(RunKind kind, bool announce) {
         const std::lock_guard<std::mutex> lock(stopMutex_);
         lastError_.clear();
     }
+    runKind_ = kind;
     running_ = true;
     if (announce) event("continued", {{"threadId", 1}, {"allThreadsContinued", true}});
     worker_ = std::thread([this, kind] {

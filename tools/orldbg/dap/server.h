@@ -142,6 +142,7 @@ private:
     int nullInput_ = -1;
 
     std::thread worker_;
+    RunKind runKind_ = RunKind::Continue;  // what the worker was last started for
     std::atomic<bool> running_{false};
     std::atomic<bool> pauseRequested_{false};
     std::atomic<bool> endAnnounced_{false};
