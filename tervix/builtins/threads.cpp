@@ -256,7 +256,7 @@ Value threadSynchronize(NativeContext& c) {
                 break;
             }
         }
-        if (debug::claimStop()) {
+        if (debug::claimStop(me)) {
             // The stop stands at the synchronize line; the wait goes on afterwards.
             ts.acquire(me);
             ts.checkEnd(me);

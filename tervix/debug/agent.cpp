@@ -230,7 +230,7 @@ void sleep(double seconds) {
     a->sleepWake.wait_for(lock, duration, [a] { return a->stopRequested.load(); });
 }
 
-bool sleepUnlessStopped(double seconds) {
+bool sleepUnlessStopped(const Thread& th, double seconds) {
     Agent* a = theAgent;
     const auto duration = std::chrono::duration<double>(seconds);
     if (!a) {
@@ -239,7 +239,7 @@ bool sleepUnlessStopped(double seconds) {
     }
     const auto deadline = std::chrono::steady_clock::now() + duration;
     for (;;) {
-        if (a->claimStop()) return true;
+        if (a->claimStop(th)) return true;
         std::unique_lock<std::mutex> lock(a->sleepMutex);
         // Woken by a stop request; then it is claimed above (or taken by a thread that runs).
         const bool told = a->sleepWake.wait_until(lock, deadline, [a] {
@@ -247,7 +247,7 @@ bool sleepUnlessStopped(double seconds) {
         });
         if (!told) return false;
         lock.unlock();
-        if (a->claimStop()) return true;
+        if (a->claimStop(th)) return true;
         // Another thread takes it: wait on, looking again now and then in case that thread
         // gave the lock up before it came to a statement.
         lock.lock();
@@ -257,9 +257,9 @@ bool sleepUnlessStopped(double seconds) {
     }
 }
 
-bool claimStop() {
+bool claimStop(const Thread& th) {
     Agent* a = theAgent;
-    return a && a->claimStop();
+    return a && a->claimStop(th);
 }
 
 void onThreadEnd(Thread& th) {

@@ -26,14 +26,14 @@ void onRaise(Thread& th, const Value& error);
 // Sleep(seconds) in a debugger's evaluation (the thread keeps the interpreter lock): a stop
 // request ends the wait early.
 void sleep(double seconds);
-// A wait of a program thread that gave the interpreter lock up (Sleep): waits up to `seconds`
-// and answers true when it ended early because this thread is to take a stop request (one
-// waiting thread, and only while no thread holds the lock).
-bool sleepUnlessStopped(double seconds);
+// A wait of program thread `th` that gave the interpreter lock up (Sleep): waits up to
+// `seconds` and answers true when it ended early because `th` is to take a stop request (one
+// waiting thread that is not disabled, and only while no thread holds the lock).
+bool sleepUnlessStopped(const Thread& th, double seconds);
 // A thread that waits without the interpreter lock and must not end its wait early
 // (synchronize) asks now and then: true when it is to take the pending stop; it then takes
 // the lock and calls onSafePoint.
-bool claimStop();
+bool claimStop(const Thread& th);
 // A thread of the program ends (the interpreter lock held).
 void onThreadEnd(Thread& th);
 

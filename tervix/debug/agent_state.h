@@ -94,10 +94,11 @@ struct Agent {
     void stoppedIn(Thread& th);
     // _DBGAPICONFIGURE(h, 1, on): whether the focus follows the thread that stops.
     void setAutoFocus(bool on);
-    // A thread waiting without the interpreter lock asks whether it is to take the pending
-    // stop: true for one thread only, and only while no thread holds the lock (a thread that
-    // runs takes the stop at its next statement). Called without ThreadSystem::m held.
-    bool claimStop();
+    // Thread `th`, waiting without the interpreter lock, asks whether it is to take the
+    // pending stop: true for one thread only, never a disabled one (it could not take the
+    // lock), and only while no thread holds the lock (a thread that runs takes the stop at its
+    // next statement). Called without ThreadSystem::m held.
+    bool claimStop(const Thread& th);
 
     Runtime& rt;
     Thread& main;

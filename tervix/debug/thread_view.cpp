@@ -156,7 +156,8 @@ void Agent::threadEnded(const Thread& th) {
     if (stepThreadId == th.id) stepThreadId = 0;
 }
 
-bool Agent::claimStop() {
+bool Agent::claimStop(const Thread& th) {
+    if (th.disabled.load()) return false;
     const std::lock_guard<std::mutex> lock(sleepMutex);
     if (!stopRequested || stopClaimed || finished) return false;
     {
