@@ -3,6 +3,9 @@
 'use strict';
 
 const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const h = require('./helpers');
 
 describe('variables', function () {
@@ -130,5 +133,27 @@ describe('nested values', function () {
     await client.continueRequest({ threadId: 1 });
     await ended;
     assert.match(output.text, /3 40 80/);
+  });
+});
+
+describe('tables', function () {
+  it('shows the current area\'s fields and every open work area', async function () {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'orldbg-dap-tables-'));
+    const client = await h.startClient();
+    try {
+      await h.launchToBreakpoint(client, 'tables', [{ line: 13 }], { cwd: folder });
+      await h.stoppedEvent(client);
+      const frame = await h.topFrame(client);
+      const fields = await h.scopeVariables(client, frame.id, 'Fields');
+      assert.deepStrictEqual(Object.values(fields).map((v) => [v.name, v.value]), [['TOWN', 'Lyon']]);
+      const areas = await h.scopeVariables(client, frame.id, 'Work areas');
+      assert.deepStrictEqual(Object.values(areas).map((v) => [v.name, v.value]),
+        [['PEOPLE', 'area 1'], ['TOWNS', 'area 2, current']]);
+      const age = await client.evaluateRequest({ expression: 'people->AGE', frameId: frame.id, context: 'watch' });
+      assert.strictEqual(age.body.result, '42');
+    } finally {
+      await client.stop();
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
   });
 });

@@ -319,6 +319,9 @@ Json Server::describe(const Child& child, bool hex) {
                   {"type", typeName(letter)},
                   {"variablesReference", 0}};
     if (!child.evaluateName.empty()) entry["evaluateName"] = child.evaluateName;
+    if (const auto area = std::dynamic_pointer_cast<orl::DBGWorkArea>(child.variable))
+        entry["value"] = "area " + area->getSelect().asString() +
+                         (area->getCurrent().isTrue() ? ", current" : "");
     if (letter == "A" || letter == "O") {
         Reference reference;
         reference.kind = Reference::Kind::Variable;
