@@ -69,7 +69,7 @@ std::optional<VariableVector> DBGArrayVariable::getElements() {
         path.append(Value(oRepr->startPos + static_cast<long>(index) - 1));
         record.set(SD_PATH, path);
         record.set(SD_NAME, arrayName + namePart(record.at(SD_NAME)));
-        VariablePtr element = DBGVariable::createVar(record.at(SD_TYPE), getOwner(), record);
+        VariablePtr element = createPartVar(record.at(SD_TYPE), record);
         if (!element) continue;
         element->setOriginal(arrayOriginal);
         elements.push_back(std::move(element));

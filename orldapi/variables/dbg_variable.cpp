@@ -334,6 +334,12 @@ void DBGVariable::setOriginal(std::shared_ptr<DBGVariable> original) {
     oOriginal = originalIsSelf_ ? nullptr : std::move(original);
 }
 
+VariablePtr DBGVariable::createPartVar(const Value& letter, const Value& data) const {
+    VariablePtr part = createVar(letter, getOwner(), data);
+    if (part && !getOwner()) part->setAppHandle(getAppHandle());
+    return part;
+}
+
 VariablePtr DBGVariable::createVar(const Value& letter, std::shared_ptr<DebugAPI> owner,
                                    const Value& data) {
     const std::string type = letter.isString() ? letter.asString() : std::string();

@@ -95,6 +95,11 @@ public:
     std::shared_ptr<Object> deepCopy() const override;
 
 protected:
+    // A variable for one of this variable's parts (an element, a member, a method's result, a
+    // cast), made with this variable's owner. A variable with no owner (one read from a record
+    // array) hands its own application handle on, so that the part opens in its turn.
+    VariablePtr createPartVar(const Value& letter, const Value& data) const;
+
     // The style-table row {letter, codes, names} of the type; NIL without a row.
     virtual Value listDisplayStyles() const;
     // The type-cast row {letter, names}.

@@ -88,7 +88,7 @@ VariablePtr DBGObjVariable::callMethod(const Value& method, const Value& argumen
         receiverText() + ":" + method.asString() + "(" + ARRAYPARAM2STR(arguments) + ")";
     Value result;
     if (!_DBGEXECUTEMACROSTR(text, result)) return nullptr;
-    return DBGVariable::createVar(result.at(SD_TYPE), getOwner(), result);
+    return createPartVar(result.at(SD_TYPE), result);
 }
 
 Value DBGObjVariable::callMethodPrivate(const Value& method, const Value& arguments) const {
@@ -106,7 +106,7 @@ std::shared_ptr<DBGObjVariable> DBGObjVariable::castToBaseClass(const Value& cla
     if (!_DBGEXECUTEMACROSTR(receiverText() + ":" + className.asString(), result)) return nullptr;
     if (result.at(SD_TYPE) != Value("O")) return nullptr;
     return std::dynamic_pointer_cast<DBGObjVariable>(
-        DBGVariable::createVar("O", getOwner(), result));
+        createPartVar("O", result));
 }
 
 std::optional<VariableVector> DBGObjVariable::getElements() {
@@ -196,7 +196,7 @@ VariablePtr DBGObjVariable::memberFromLine(const std::string& handleText, const 
     data.set(SD_PARENT, aSysData);
     data.set(SD_CONTEXT, aSysData.at(SD_CONTEXT));
 
-    VariablePtr member = DBGVariable::createVar(letter, getOwner(), data);
+    VariablePtr member = createPartVar(letter, data);
     if (!member) return nullptr;
     // Sets the handle and its handle text (and, for an array, asks for its length).
     member->setHandle(_DBGSTRHANDLETONUM(handleText));

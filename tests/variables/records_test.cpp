@@ -120,6 +120,41 @@ TEST(RecordArray, SkipsUnreadableRecordsAndStopsAtTheCount) {
     EXPECT_TRUE(STRINGARRAYTODBGVARARRAY(Value{}, 3, 5).empty());
 }
 
+// Variables read from a record array have no owner: the parts they make (elements, their
+// elements in turn) carry the application handle they were read with, so nested arrays open.
+TEST(RecordArray, PartsOfVariablesWithoutOwnerCarryTheirApplicationHandle) {
+    using ::testing::_;
+    using ::testing::Return;
+    auto kernel = std::make_shared<::testing::NiceMock<test::MockKernel>>();
+    test::KernelGuard guard(kernel);
+    ON_CALL(*kernel, _DBGEXECUTEMACRO(_)).WillByDefault(Return(Value("N: 1")));
+    Value inner = Value::newArray(SD_LENGTH);
+    inner.set(SD_NAME, "[1]");
+    inner.set(SD_VALUE_TEXT, "{...}");
+    inner.set(SD_TYPE, "A");
+    Value leaf = Value::newArray(SD_LENGTH);
+    leaf.set(SD_NAME, "[1]");
+    leaf.set(SD_VALUE_TEXT, "7");
+    leaf.set(SD_TYPE, "N");
+    // Both levels are asked with the handle 5 the outer variable was read with.
+    EXPECT_CALL(*kernel, _DBGGETELEMENTS(Value(5), _, _, _))
+        .WillOnce(Return(Value::array({inner})))
+        .WillOnce(Return(Value::array({leaf})));
+    const auto vars =
+        STRINGARRAYTODBGVARARRAY(Value::array({"\\$HANDLE00000001 L1 aGrid A: {...}"}), 1, 5);
+    ASSERT_EQ(vars.size(), 1u);
+    const auto outer = std::dynamic_pointer_cast<DBGArrayVariable>(vars[0]);
+    ASSERT_NE(outer, nullptr);
+    const auto elements = outer->getElements();
+    ASSERT_TRUE(elements && elements->size() == 1u);
+    EXPECT_EQ(elements->front()->getAppHandle(), Value(5));
+    const auto nested = std::dynamic_pointer_cast<DBGArrayVariable>(elements->front());
+    ASSERT_NE(nested, nullptr);
+    const auto leaves = nested->getElements();
+    ASSERT_TRUE(leaves && leaves->size() == 1u);
+    EXPECT_EQ(leaves->front()->getValueStr(), Value("7"));
+}
+
 TEST(ArgumentList, JoinsSourceTexts) {
     EXPECT_EQ(ARRAYPARAM2STR(Value::array({"1", "cName"})), "1,cName");
     EXPECT_EQ(ARRAYPARAM2STR(Value::array()), "");
