@@ -157,3 +157,34 @@ describe('tables', function () {
     }
   });
 });
+
+describe('scopes of storage classes', function () {
+  it('shows statics, privates and publics in their own scopes, changeable', async function () {
+    const client = await h.startClient();
+    try {
+      const output = h.collectOutput(client, 'stdout');
+      await h.launchToBreakpoint(client, 'scopes', [{ line: 14 }]);
+      await h.stoppedEvent(client);
+      const frame = await h.topFrame(client);
+      const expected = {
+        Locals: [],
+        Statics: [['s_nCalls', '1'], ['s_nFile', '5']],
+        Privates: [['p_nLevel', '1']],
+        Publics: [['g_cName', 'global']],
+      };
+      for (const [scope, rows] of Object.entries(expected)) {
+        const variables = await h.scopeVariables(client, frame.id, scope);
+        assert.deepStrictEqual(Object.values(variables).map((v) => [v.name, v.value]), rows, scope);
+      }
+      const scopes = await client.scopesRequest({ frameId: frame.id });
+      const privates = scopes.body.scopes.find((s) => s.name === 'Privates');
+      await client.setVariableRequest({ variablesReference: privates.variablesReference, name: 'p_nLevel', value: '9' });
+      const ended = client.waitForEvent('terminated');
+      await client.continueRequest({ threadId: 1 });
+      await ended;
+      assert.match(output.text, /5 1 9 global\nafter 9/);
+    } finally {
+      await client.stop();
+    }
+  });
+});
