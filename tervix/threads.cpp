@@ -16,26 +16,34 @@ std::unique_ptr<ThreadSystem, ThreadSystemDeleter> makeThreadSystem(Runtime& rt)
 
 void ThreadSystem::acquire(Thread& th) {
     std::unique_lock<std::mutex> lock(m);
-    // A disabled thread does not queue, so it never holds up the others.
-    events.wait(lock, [&] { return !th.disabled.load() || ending; });
-    if (!held && waiters.empty()) {
-        held = true;
-        return;
-    }
-    Waiter me;
-    waiters.push_back(&me);
-    while (!me.granted) {
-        if (waiters.front() != &me) {
-            me.cv.wait(lock);  // the one before it wakes it when it becomes the first
-            continue;
+    for (;;) {
+        // A disabled thread does not queue, so it never holds up the others.
+        events.wait(lock, [&] { return !th.disabled.load() || ending; });
+        if (!held && waiters.empty()) {
+            held = true;
+        } else {
+            Waiter me;
+            waiters.push_back(&me);
+            while (!me.granted) {
+                if (waiters.front() != &me) {
+                    me.cv.wait(lock);  // the one before it wakes it when it becomes the first
+                    continue;
+                }
+                if (me.cv.wait_for(lock, kSwitchInterval) == std::cv_status::timeout &&
+                    !me.granted) {
+                    // Waited a whole interval: the holder gives the lock up at its next safe
+                    // point.
+                    switchWanted.store(true);
+                    rt.attention.store(true);
+                }
+            }
+            // releaseLocked() took it out of the queue and left `held` set for it.
         }
-        if (me.cv.wait_for(lock, kSwitchInterval) == std::cv_status::timeout && !me.granted) {
-            // Waited a whole interval: the holder gives the lock up at its next safe point.
-            switchWanted.store(true);
-            rt.attention.store(true);
-        }
+        // Disabled by the debugger while it waited in the queue: the lock goes straight on,
+        // and it waits until it is enabled (or the program ends).
+        if (!th.disabled.load() || ending) return;
+        releaseLocked();
     }
-    // releaseLocked() took it out of the queue and left `held` set for it.
 }
 
 void ThreadSystem::releaseLocked() {
