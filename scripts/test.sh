@@ -31,10 +31,11 @@ cmake --build build/tsan -j "${jobs}" --target tervix tervix_tests agent_tests
 TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
     build/tsan/tests/tervix_tests --gtest_filter='Threads.*:*/threads_*'
 # The debug agent with several threads: built debuggees stopped in workers, focused, disabled,
-# stopped while all wait, ended while held. A report in a debuggee fails its test (the fixture
-# reads the debuggee's standard error); no sleep at each debuggee's exit.
+# stopped while all wait, ended while held; and a session used from two threads. A report in a
+# debuggee fails its test (the fixture reads the debuggee's standard error); no sleep at each
+# debuggee's exit.
 TSAN_OPTIONS="halt_on_error=1 atexit_sleep_ms=0 ${TSAN_OPTIONS:-}" \
-    build/tsan/tests/agent_tests --gtest_filter='Threads.*'
+    build/tsan/tests/agent_tests --gtest_filter='Threads.*:SessionThreads.*'
 echo "=== package: build the library alone, install it, then build and run a consumer against it"
 ./scripts/check_package.sh
 ./scripts/fuzz.sh "${FUZZ_SECONDS:-5}"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -32,6 +33,7 @@ public:
     // The names the session keeps for the current stop; new ones when there are none yet or
     // they were read for another application handle.
     static std::shared_ptr<CallStackNames> of(DebugAPI& session, const Value& appHandle) {
+        const std::lock_guard<std::mutex> lock(session.callStackNamesMutex_);
         std::shared_ptr<CallStackNames>& kept = session.callStackNames_;
         if (!kept || kept->appHandle_ != appHandle)
             kept = std::make_shared<CallStackNames>(session, appHandle);

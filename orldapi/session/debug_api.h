@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -144,8 +145,11 @@ private:
     Value environment;
     Value aBreakpoints = Value::array();
     // The program's file and procedure names as the call-stack resolution read them in the
-    // current stop; dropped by every run and step command.
+    // current stop; dropped by every run and step command. A kill may come from another thread
+    // while the run's thread reads the call stack, so the pointer is only touched under its lock.
     std::shared_ptr<CallStackNames> callStackNames_;
+    std::mutex callStackNamesMutex_;
+    void forgetCallStackNames();
     // The breakpoint message files this session opened; only these are written and closed.
     std::unique_ptr<MessageFiles> messageFiles_;
 };

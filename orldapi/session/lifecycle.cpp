@@ -101,7 +101,7 @@ bool DebugAPI::load(const Value& exe, const Value& arguments, const Value& debug
     // lost and its debuggee left running. A name that cannot be loaded leaves it as it is.
     if (programLoaded(handle)) unload();
     // Another program: the names read in an earlier one's stop do not hold for it.
-    callStackNames_.reset();
+    forgetCallStackNames();
     const Value answer =
         debugKernel()->_DBGLOADAPPLICATION(*name, arguments, debugInit, environment);
     // Anything but a handle number counts as the kernel's 0.

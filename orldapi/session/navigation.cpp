@@ -70,7 +70,7 @@ Value DebugAPI::getFiles() {
 
 Value DebugAPI::addSourcePath(const Value& path) {
     // With another source path the kernel may name the program's files differently.
-    callStackNames_.reset();
+    forgetCallStackNames();
     return debugKernel()->_DBGADDSOURCEPATH(handle, path);
 }
 

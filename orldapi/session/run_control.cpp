@@ -56,9 +56,14 @@ bool isErrorLogName(const std::string& upperName) {
 
 }  // namespace
 
+void DebugAPI::forgetCallStackNames() {
+    const std::lock_guard<std::mutex> lock(callStackNamesMutex_);
+    callStackNames_.reset();
+}
+
 void DebugAPI::leaveStop() {
     stopRequested = false;
-    callStackNames_.reset();
+    forgetCallStackNames();
 }
 
 Value DebugAPI::runCommand(Value (DebugKernel::*command)(const Value&)) {
@@ -96,6 +101,8 @@ Value DebugAPI::stop() {
     return debugKernel()->_DBGSTOP(handle);
 }
 
+// May come from another thread while go blocks in the kernel, as stop may: leaving the stop
+// touches only the atomic flag and the call-stack names under their lock.
 Value DebugAPI::killDebuggee() { return runCommand(&DebugKernel::_DBGKILLDEBUGGEE); }
 
 Value DebugAPI::isRunning() { return debugKernel()->_DBGRUNSTATE(handle); }
