@@ -122,6 +122,33 @@ describe('bad input', function () {
     assert.strictEqual(good.success, true);
   });
 
+  it('answers every command with arguments of the wrong shape, stopped or running', async function () {
+    server.write(request(1, 'initialize'));
+    server.write(request(2, 'launch', { program: h.program('basics') }));
+    server.write(request(3, 'setBreakpoints', { source: { path: h.program('basics') }, breakpoints: [{ line: 21 }] }));
+    server.write(request(4, 'configurationDone'));
+    await server.response(4);
+    const commands = ['setBreakpoints', 'setExceptionBreakpoints', 'threads', 'stackTrace', 'scopes',
+      'variables', 'evaluate', 'setVariable', 'source', 'loadedSources', 'exceptionInfo', 'pause'];
+    const shapes = [
+      {}, { source: 7, breakpoints: 'all', filters: 3 }, { threadId: 'one', startFrame: -5, levels: 'x' },
+      { frameId: 'top' }, { frameId: 99999999 }, { variablesReference: -1, start: 'a', count: -3 },
+      { variablesReference: 1e12 }, { expression: 42, context: [] }, { expression: '-exec', context: 'repl' },
+      { expression: '((((', frameId: 100001 }, { name: {}, value: [], variablesReference: 1 },
+      { source: { path: 5 } }, { breakpoints: [{ line: 'x' }, null, 3], source: { path: h.program('basics') } },
+    ];
+    let seq = 10;
+    for (const command of commands)
+      for (const shape of shapes) server.write(request(seq++, command, shape));
+    const expected = 4 + commands.length * shapes.length;
+    await server.response(expected);
+    server.write(request(seq, 'threads'));
+    const last = await server.response(expected + 1);
+    assert.strictEqual(last.success, true, 'the server still answers');
+    assert.strictEqual(new Set(server.messages.filter((m) => m.type === 'response').map((m) => m.request_seq)).size,
+      expected + 1, 'one answer per request');
+  });
+
   it('numbers its messages one by one', async function () {
     server.write(request(1, 'initialize') + request(2, 'threads') + request(3, 'fly'));
     await server.response(3);
