@@ -186,7 +186,10 @@ void onSafePoint(Thread& th) {
         reason = "stop";  // whichever thread comes first
     } else if (kind != ProtoKind::Expression && kind != ProtoKind::FileStatics && a->mayStop(th)) {
         const bool blockEntry = kind == ProtoKind::Block;
-        const bool stepping = a->stepThreadId == 0 || a->stepThreadId == th.id;
+        // A step runs through the initialisers of instance variables (a step into `new`
+        // stops in `init`); a breakpoint on their lines holds.
+        const bool stepping =
+            (a->stepThreadId == 0 || a->stepThreadId == th.id) && !isInitialiser(f.proto);
         const std::size_t depth = th.frames.size();
         if (stepping &&
             (a->mode == Agent::Mode::StepInto ||

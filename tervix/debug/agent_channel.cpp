@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "orldapi/core/frame_codec.h"
 
@@ -39,6 +40,14 @@ bool AgentChannel::send(const orl::Value& message) {
 }
 
 std::optional<orl::Value> AgentChannel::nextRequest() {
+    // A stopped program is asked many things in a row (a typical stop makes some 30 requests):
+    // looking for the next one for a moment before sleeping saves a thread wake-up on each,
+    // which costs about as much as the request itself. At most 50 us of CPU after each answer.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (std::chrono::steady_clock::now() < end) {
+        const std::lock_guard<std::mutex> lock(queueMutex_);
+        if (!requests_.empty() || lost_) break;
+    }
     std::unique_lock<std::mutex> lock(queueMutex_);
     queueReady_.wait(lock, [this] { return !requests_.empty() || lost_; });
     if (requests_.empty()) return std::nullopt;

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "orldapi/core/value.h"
 #include "tervix/debug/agent_channel.h"
@@ -35,6 +36,12 @@ using Message = orl::Value;
 inline constexpr int kErrorNoDebugInfo = 257;
 inline constexpr int kErrorInvalidHandle = 258;
 inline constexpr int kErrorNoReplay = 275;  // step back, redo: no record of past states
+
+// The initialiser of a class's instance variables (run by `new` before `init`): no procedure
+// of its file, so a step runs through it like one statement.
+inline bool isInitialiser(const Proto* p) {
+    return p->kind == ProtoKind::Method && p->methodName.empty();
+}
 
 struct Agent {
     enum class Mode { Go, StepInto, StepOver };
@@ -71,6 +78,8 @@ struct Agent {
     std::string kernelName(const Proto* p) const;
     std::string readableName(const Proto* p) const;
     std::vector<const Proto*> proceduresOf(int fileIndex) const;
+    // _DBGSEARCHSOURCEFILE: the full name of a source file, "" when none is found.
+    std::string searchSourceFile(const Message& file) const;
     Message context(std::size_t frameIndex) const;
     bool isClassMethod(const Proto* p) const;
 
@@ -121,6 +130,7 @@ struct Agent {
     bool ended = false;
     bool evaluating = false;
     std::size_t selectedFrame = 0;  // 0 innermost, by _DBGSETPROCEDURE
+    std::vector<std::string> sourcePaths;  // folders added by _DBGADDSOURCEPATH
 
     // Threads: only the thread holding the interpreter lock touches these.
     Thread* stopped = nullptr;       // the thread serving the stop

@@ -91,9 +91,15 @@ Message Agent::context(std::size_t frameIndex) const {
                            std::to_string(th.id) + ":" + std::to_string(f.serial)});
 }
 
+// Lines with code: those of the file's routines, blocks, methods and instance variable
+// initialisers; file-static initialisers run before the program and take no breakpoint.
+static bool takesBreakpoints(const Proto* p, std::size_t fileIndex) {
+    return p->fileIndex == fileIndex && p->kind != ProtoKind::FileStatics;
+}
+
 void Agent::markBreakpointLine(std::size_t fileIndex, std::uint32_t line, bool on) {
     for (Proto* p : rt.routines) {
-        if (p->fileIndex != fileIndex || p->kind == ProtoKind::FileStatics) continue;
+        if (!takesBreakpoints(p, fileIndex)) continue;
         for (const LineTable::Entry& e : p->lines.entries()) {
             if (e.line != line || e.pc >= p->code.size()) continue;
             std::uint32_t& word = p->code[e.pc];
@@ -106,16 +112,14 @@ void Agent::markBreakpointLine(std::size_t fileIndex, std::uint32_t line, bool o
 
 bool Agent::lineHasCode(std::size_t fileIndex, std::uint32_t line) const {
     for (const Proto* p : rt.routines)
-        if (p->fileIndex == fileIndex && p->kind != ProtoKind::FileStatics &&
-            p->lines.pcOfLine(line) >= 0)
-            return true;
+        if (takesBreakpoints(p, fileIndex) && p->lines.pcOfLine(line) >= 0) return true;
     return false;
 }
 
 std::vector<std::uint32_t> Agent::codeLines(std::size_t fileIndex) const {
     std::vector<std::uint32_t> lines;
     for (const Proto* p : rt.routines)
-        if (p->fileIndex == fileIndex && p->kind != ProtoKind::FileStatics)
+        if (takesBreakpoints(p, fileIndex))
             for (const LineTable::Entry& e : p->lines.entries()) lines.push_back(e.line);
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
@@ -166,6 +170,23 @@ std::vector<const Proto*> Agent::proceduresOf(int fileIndex) const {
     std::stable_sort(list.begin(), list.end(),
                      [](const Proto* a, const Proto* b) { return a->firstLine < b->firstLine; });
     return list;
+}
+
+std::string Agent::searchSourceFile(const Message& file) const {
+    if (!file.isString() || file.asString().empty()) return "";
+    const std::string name = file.asString();
+    // The program's own files first, by their full name or their name alone.
+    for (const SourceFileInfo& s : rt.files)
+        if (s.path == name || std::filesystem::path(s.path).filename() == name) return s.path;
+    // Then the folders added to the search list, in the order they were added; the answer is
+    // the file's full name. Only regular files count; a name with folders is taken below each.
+    std::error_code ec;
+    for (const std::string& folder : sourcePaths) {
+        const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+        if (std::filesystem::is_regular_file(candidate, ec))
+            return std::filesystem::absolute(candidate, ec).lexically_normal().string();
+    }
+    return "";
 }
 
 std::string Agent::callStackText() {
@@ -262,14 +283,13 @@ Message Agent::answer(const Message& request) {
             if (p->firstLine <= a3.asInteger()) holder = p;
         return reply(request, {holder ? Message(kernelName(holder)) : Message(0)});
     }
-    if (f == "_DBGADDSOURCEPATH") return reply(request, {a2.isString()});
-    if (f == "_DBGSEARCHSOURCEFILE") {
-        const std::string name = a2.asString();
-        for (const SourceFileInfo& s : rt.files)
-            if (s.path == name || std::filesystem::path(s.path).filename() == name)
-                return reply(request, {s.path});
-        return reply(request, {""});
+    if (f == "_DBGADDSOURCEPATH") {
+        if (!a2.isString() || a2.asString().empty()) return reply(request, {false});
+        if (std::find(sourcePaths.begin(), sourcePaths.end(), a2.asString()) == sourcePaths.end())
+            sourcePaths.push_back(a2.asString());
+        return reply(request, {true});
     }
+    if (f == "_DBGSEARCHSOURCEFILE") return reply(request, {searchSourceFile(a2)});
     if (f == "_DBGSETPROCEDURE") {
         // The frame by its number (0 innermost), else the innermost frame of the procedure.
         const std::string wanted = kernelForm(a2.asString());
