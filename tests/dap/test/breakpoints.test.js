@@ -55,6 +55,6 @@ describe('breakpoint options', function () {
       [{ line: loopLine, logMessage: 'i={i} 100% total={nTotal + i}', hitCondition: '>= 9' }]);
     await ended;
     assert.strictEqual(stops, 0);
-    assert.strictEqual(console.text, 'i=9 100% total=45\ni=10 100% total=55\n');
+    assert.match(console.text, /^i=9 100% total=45\ni=10 100% total=55\nProgram terminated/);
   });
 });

@@ -137,7 +137,7 @@ describe('control', function () {
 describe('--port', function () {
   it('serves one client on 127.0.0.1', async function () {
     const port = 40000 + Math.floor(Math.random() * 20000);
-    const server = spawn(h.orldbg, ['--dap', '--port', String(port)], { stdio: ['ignore', 'ignore', 'pipe'] });
+    const server = spawn(h.orldbg, ['--dap', '--port', String(port)], { stdio: ['ignore', 'ignore', 'pipe'], cwd: h.scratchFolder() });
     await new Promise((resolve, reject) => {
       server.stderr.on('data', (data) => { if (/listening/.test(String(data))) resolve(); });
       server.on('exit', () => reject(new Error('orldbg ended before listening')));

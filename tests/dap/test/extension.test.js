@@ -25,7 +25,7 @@ describe('editor extension', function () {
   });
 
   it('debugs a program with its first launch configuration', async function () {
-    const client = new DebugClient(h.orldbg, debuggerEntry.args[0], debuggerEntry.type);
+    const client = new DebugClient(h.orldbg, debuggerEntry.args[0], debuggerEntry.type, { cwd: h.scratchFolder() });
     await client.start();
     try {
       const fill = (value) => typeof value === 'string'

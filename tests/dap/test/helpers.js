@@ -4,6 +4,7 @@
 
 const path = require('path');
 const fs = require('fs');
+const os = require('os');
 const { DebugClient } = require('@vscode/debugadapter-testsupport');
 
 const repository = path.resolve(__dirname, '..', '..', '..');
@@ -20,9 +21,21 @@ function program(name) {
   return path.join(programs, name + '.tvx');
 }
 
+// Each server runs in a folder of its own (where a failing program's ORLERROR.LOG lands),
+// removed when the tests end.
+const folders = [];
+process.on('exit', () => {
+  for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
+});
+function scratchFolder() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'orldbg-dap-test-'));
+  folders.push(folder);
+  return folder;
+}
+
 // A client talking to a fresh `orldbg --dap` over its standard input and output.
 async function startClient() {
-  const client = new DebugClient(orldbg, '--dap', 'tervix');
+  const client = new DebugClient(orldbg, '--dap', 'tervix', { cwd: scratchFolder() });
   client.defaultTimeout = 15000;
   keepStops(client);
   await client.start();
@@ -88,6 +101,6 @@ async function scopeVariables(client, frameId, scopeName) {
 }
 
 module.exports = {
-  orldbg, tervix, program, startClient, keepStops, collectOutput, launchToBreakpoint, stoppedEvent, topFrame,
+  orldbg, tervix, program, scratchFolder, startClient, keepStops, collectOutput, launchToBreakpoint, stoppedEvent, topFrame,
   scopeVariables,
 };

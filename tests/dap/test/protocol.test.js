@@ -21,7 +21,7 @@ function request(seq, command, args) {
 // A server on pipes that parses what it writes back into messages.
 class RawServer {
   constructor() {
-    this.process = spawn(h.orldbg, ['--dap'], { stdio: ['pipe', 'pipe', 'pipe'] });
+    this.process = spawn(h.orldbg, ['--dap'], { stdio: ['pipe', 'pipe', 'pipe'], cwd: h.scratchFolder() });
     this.buffer = Buffer.alloc(0);
     this.messages = [];
     this.waiters = [];

@@ -15,12 +15,36 @@ describe('run control', function () {
 
   it('runs to the end and reports the exit code and the output', async function () {
     const output = h.collectOutput(client, 'stdout');
+    const console = h.collectOutput(client, 'console');
     const ended = Promise.all([client.waitForEvent('exited'), client.waitForEvent('terminated')]);
     await h.launchToBreakpoint(client, 'basics', []);
     const [exited] = await ended;
     assert.strictEqual(exited.body.exitCode, 3);
     assert.match(output.text, /sum 55/);
     assert.match(output.text, /twice 110 20000 Rex/);
+    assert.match(console.text, /Program terminated, Exit Code: 3/);
+  });
+
+  it('runs without debugging: no breakpoint and no stop at the entry', async function () {
+    let stops = 0;
+    client.on('stopped', () => { stops += 1; });
+    const ended = client.waitForEvent('exited');
+    const answer = await h.launchToBreakpoint(client, 'basics', [{ line: 21 }], { noDebug: true, stopOnEntry: true });
+    assert.strictEqual(answer.body.breakpoints[0].verified, false);
+    assert.strictEqual((await ended).body.exitCode, 3);
+    assert.strictEqual(stops, 0);
+  });
+
+  it('refuses to launch a program that does not compile, with the compiler\'s words', async function () {
+    await client.initializeRequest();
+    await assert.rejects(client.launchRequest({ program: h.program('broken') }), /broken\.tvx:\d+/);
+    await assert.rejects(client.launchRequest({ program: h.program('nowhere') }), /No such file/);
+    const ended = client.waitForEvent('exited');
+    const initialized = client.waitForEvent('initialized');
+    await client.launchRequest({ program: h.program('basics') });
+    await initialized;
+    await client.configurationDoneRequest();
+    assert.strictEqual((await ended).body.exitCode, 3, 'a later launch still works');
   });
 
   it('stops at a breakpoint with the right frame, scopes and variables', async function () {

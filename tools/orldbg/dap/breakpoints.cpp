@@ -86,6 +86,14 @@ void Server::setBreakpoints(const Json& request, const Json& arguments) {
             wanted.push_back({breakpoint.value("line", 0L), breakpoint.value("condition", ""),
                               breakpoint.value("hitCondition", ""),
                               breakpoint.value("logMessage", "")});
+    if (noDebug_) {
+        Json answers = Json::array();
+        for (const Wanted& breakpoint : wanted)
+            answers.push_back({{"verified", false},
+                               {"line", breakpoint.line},
+                               {"message", "running without debugging"}});
+        return respond(request, {{"breakpoints", answers}});
+    }
     if (!session_) session_ = orl::DEBUGAPI().New();
     if (!prepareLogFile()) return fail(request, "cannot make a temporary folder");
     if (phase_ == Phase::Ended) return fail(request, "the program has ended");

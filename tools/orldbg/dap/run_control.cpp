@@ -41,7 +41,14 @@ void Server::launch(const Json& request, const Json& arguments) {
         for (const auto& [name, value] : arguments["env"].items())
             environment.append(name + "=" +
                                (value.is_string() ? value.get<std::string>() : value.dump()));
-    stopOnEntry_ = arguments.value("stopOnEntry", false);
+    // "Run without debugging": no breakpoint, no stop at the entry or at an error.
+    noDebug_ = arguments.value("noDebug", false);
+    stopOnEntry_ = !noDebug_ && arguments.value("stopOnEntry", false);
+    if (noDebug_) {
+        stopOnRuntimeErrors_ = false;
+        if (session_) session_->resetAllBreakpoints();
+        breakpointIds_.clear();
+    }
 
     std::string error;
     build_ = DebugBuild::make(program, error);
@@ -227,6 +234,9 @@ void Server::announceEnd() {
     if (session_) {
         const orl::Value exitCode = session_->getExitCode();
         if (exitCode.isNumber()) code = exitCode.asInteger();
+        // The library's words for the end ("Program terminated, Exit Code: 3", naming the
+        // error log after a runtime error) for the console.
+        event("output", {{"category", "console"}, {"output", session_->getExitMessage() + "\n"}});
     }
     phase_ = Phase::Ended;
     event("exited", {{"exitCode", code}});

@@ -137,6 +137,7 @@ private:
     std::shared_ptr<orl::DebugAPI> session_;
     std::optional<DebugBuild> build_;
     bool stopOnEntry_ = false;
+    bool noDebug_ = false;
     bool configured_ = false;
     std::atomic<bool> stopOnRuntimeErrors_{true};
     int nullInput_ = -1;
