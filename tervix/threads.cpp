@@ -125,8 +125,7 @@ void sleepUnlocked(Thread& th, double seconds) {
             const auto left = end - Clock::now();
             if (left <= Clock::duration::zero()) break;
             const auto slice = std::min<Clock::duration>(left, std::chrono::milliseconds(100));
-            if (debug::sleepUnlessStopped(th, std::chrono::duration<double>(slice).count()))
-                break;
+            if (debug::sleepUnlessStopped(th, std::chrono::duration<double>(slice).count())) break;
         }
     } else if (seconds > 0) {
         std::unique_lock<std::mutex> lock(ts.m);

@@ -129,7 +129,7 @@ struct Agent {
     bool started = false;  // the program has stopped at a line (or runs)
     bool ended = false;
     bool evaluating = false;
-    std::size_t selectedFrame = 0;  // 0 innermost, by _DBGSETPROCEDURE
+    std::size_t selectedFrame = 0;         // 0 innermost, by _DBGSETPROCEDURE
     std::vector<std::string> sourcePaths;  // folders added by _DBGADDSOURCEPATH
 
     // Threads: only the thread holding the interpreter lock touches these.

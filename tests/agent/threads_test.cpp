@@ -173,8 +173,9 @@ TEST_F(Threads, EveryLiveThreadHasARecordAndTheFocusMovesTheReads) {
 
 TEST_F(Threads, ThreadOperationsRefuseWhatNamesNoThread) {
     const auto session = loaded("threads");
-    const Value badHandles[] = {Value(), Value("1"), Value(-1), Value(0), Value(2), Value(10000),
-                                Value(1e300), Value(std::nan("")), Value::array({1})};
+    const Value badHandles[] = {Value(),          Value("1"),   Value(-1),    Value(0),
+                                Value(2),         Value(10000), Value(1e300), Value(std::nan("")),
+                                Value::array({1})};
     for (const Value& handle : badHandles) {
         SCOPED_TRACE(valueToText(handle));
         EXPECT_EQ(kernel->_DBGDISABLETHREAD(session->handle, handle), Value(false));
