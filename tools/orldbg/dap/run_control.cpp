@@ -62,8 +62,12 @@ void Server::launch(const Json& request, const Json& arguments) {
         orl::setDebugKernel(kernel_);
     }
     kernel_->setOutputCallback([this](int stream, std::string_view bytes) {
-        event("output",
-              {{"category", stream == 2 ? "stderr" : "stdout"}, {"output", std::string(bytes)}});
+        try {
+            event("output", {{"category", stream == 2 ? "stderr" : "stdout"},
+                             {"output", std::string(bytes)}});
+        } catch (...) {
+            // Nothing may escape on the kernel's reader thread; these bytes are lost.
+        }
     });
     // The debuggee must not read the protocol stream: its standard input is empty.
     if (nullInput_ < 0) nullInput_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -122,15 +126,24 @@ void Server::startWorker(RunKind kind, bool announce) {
     running_ = true;
     if (announce) event("continued", {{"threadId", 1}, {"allThreadsContinued", true}});
     worker_ = std::thread([this, kind] {
+        // Only the protocol side can throw (memory, say); the program then stays where it
+        // stopped and the client is told so, as after a pause.
+        std::string failure;
         try {
             runUntilStop(kind);
+            return;
         } catch (const std::exception& error) {
-            // Only the protocol side can throw (memory); the program stays where it stopped.
-            running_ = false;
-            event("output",
-                  {{"category", "stderr"},
-                   {"output", std::string("orldbg: internal error: ") + error.what() + "\n"}});
+            failure = error.what();
+        } catch (...) {
+            failure = "unknown exception";
+        }
+        running_ = false;
+        try {
+            event("output", {{"category", "stderr"},
+                             {"output", "orldbg: internal error: " + failure + "\n"}});
             event("stopped", {{"reason", "pause"}, {"threadId", 1}, {"allThreadsStopped", true}});
+        } catch (...) {
+            // Nothing more can be said.
         }
     });
 }

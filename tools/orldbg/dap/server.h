@@ -60,7 +60,7 @@ private:
     void event(const std::string& name, Json body = Json::object());
     void dispatch(const std::string& command, const Json& request, const Json& arguments);
 
-    // --- requests (server.cpp, launch.cpp, breakpoints.cpp, inspection.cpp) ---
+    // --- requests (server.cpp, run_control.cpp, breakpoints.cpp, inspection.cpp) ---
     void initialize(const Json& request, const Json& arguments);
     void launch(const Json& request, const Json& arguments);
     void setBreakpoints(const Json& request, const Json& arguments);
