@@ -50,7 +50,11 @@ describe('variables', function () {
     assert.strictEqual(byName.nAge.value, '4');
     assert.strictEqual(byName[superName].presentationHint.kind, 'baseClass');
     const inherited = await client.variablesRequest({ variablesReference: byName[superName].variablesReference });
-    assert.deepStrictEqual(inherited.body.variables.map((v) => [v.name, v.value]), [['cSound', '...']]);
+    assert.deepStrictEqual(inherited.body.variables.map((v) => [v.name, v.value, v.evaluateName]),
+      [['cSound', '...', 'oDog:cSound']]);
+    await client.setVariableRequest({ variablesReference: byName[superName].variablesReference, name: 'cSound', value: '"woof"' });
+    const sound = await client.evaluateRequest({ expression: 'oDog:cSound', frameId: frame.id, context: 'watch' });
+    assert.strictEqual(sound.body.result, 'woof', 'an inherited member is changed in the object');
   });
 
   it('evaluates for watches, hovers and the console, with hex on request', async function () {

@@ -1,6 +1,7 @@
 // Reading the stopped program: call stack, scopes, variables (arrays paged, objects by
 // member with each super class as a group of its own), evaluation and changing a variable.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -263,7 +264,9 @@ std::vector<Server::Child> Server::childrenOf(const Reference& reference, long s
                 inSupers = true;
             } else if (semicolon != std::string::npos && semicolon > 0) {
                 const std::string handleText = line.substr(0, semicolon);
-                const std::string rest = line.substr(semicolon + 1);
+                std::string rest = line.substr(semicolon + 1);
+                while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back())))
+                    rest.pop_back();
                 if (!inSupers) {
                     if (rest.find(':') != std::string::npos) ++ownLines;
                     continue;
@@ -292,7 +295,9 @@ std::vector<Server::Child> Server::childrenOf(const Reference& reference, long s
             {member, name,
              reference.evaluateName.empty() ? "" : reference.evaluateName + ":" + name, nullptr});
     }
-    for (const auto& [name, view] : supers) children.push_back({nullptr, name, "", view});
+    // Inherited members are members of this same object: they keep its evaluate name.
+    for (const auto& [name, view] : supers)
+        children.push_back({nullptr, name, reference.evaluateName, view});
     return children;
 }
 
@@ -301,6 +306,7 @@ Json Server::describe(const Child& child, bool hex) {
         Reference reference;
         reference.kind = Reference::Kind::SuperClass;
         reference.variable = child.group;
+        reference.evaluateName = child.evaluateName;
         reference.hex = hex;
         return {{"name", child.name},
                 {"value", "inherited from " + child.name},
