@@ -8,24 +8,28 @@ const path = require('path');
 const { DebugClient } = require('@vscode/debugadapter-testsupport');
 const h = require('./helpers');
 
-const extension = JSON.parse(fs.readFileSync(
-  path.join(__dirname, '..', '..', '..', 'editors', 'vscode', 'package.json'), 'utf8'));
+const extensionFolder = path.join(__dirname, '..', '..', '..', 'editors', 'vscode');
+const extension = JSON.parse(fs.readFileSync(path.join(extensionFolder, 'package.json'), 'utf8'));
 
 describe('editor extension', function () {
   const debuggerEntry = extension.contributes.debuggers.find((d) => d.type === 'tervix');
+  const adapter = path.join(extensionFolder, debuggerEntry.program);
 
-  it('contributes the language for .tvx files and the tervix debugger running orldbg --dap', function () {
+  it('contributes the language for .tvx files and the tervix debugger with its adapter program', function () {
     const language = extension.contributes.languages.find((l) => l.id === 'tervix');
     assert.ok(language.extensions.includes('.tvx'));
-    assert.strictEqual(debuggerEntry.program, 'orldbg');
-    assert.deepStrictEqual(debuggerEntry.args, ['--dap']);
+    assert.ok(fs.statSync(adapter).mode & 0o111, 'the adapter program is executable');
     const grammar = extension.contributes.grammars.find((g) => g.language === 'tervix');
-    const rules = JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', '..', 'editors', 'vscode', grammar.path), 'utf8'));
+    const rules = JSON.parse(fs.readFileSync(path.join(extensionFolder, grammar.path), 'utf8'));
     assert.strictEqual(rules.scopeName, grammar.scopeName);
   });
 
   it('debugs a program with its first launch configuration', async function () {
-    const client = new DebugClient(h.orldbg, debuggerEntry.args[0], debuggerEntry.type, { cwd: h.scratchFolder() });
+    // Started as the editor starts it: the program of the debugger entry, relative to the
+    // extension's folder (a script: its shell runs it), with orldbg named by ORLDBG.
+    assert.strictEqual(debuggerEntry.args, undefined);
+    const client = new DebugClient('/bin/sh', adapter, debuggerEntry.type,
+      { cwd: h.scratchFolder(), env: { ...process.env, ORLDBG: h.orldbg } });
     await client.start();
     try {
       const fill = (value) => typeof value === 'string'
