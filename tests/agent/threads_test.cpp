@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -371,6 +372,37 @@ TEST_F(Threads, AStopRequestStopsWhicheverThreadRunsAlsoWhenAllWait) {
     else
         EXPECT_EQ(callStack(session->handle), "0:SPIN 20\n") << "its sleep ended";
     // Unloaded while every thread is held.
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
+TEST_F(Threads, StopsAmongTwentyBusyThreadsNeverLandInADisabledOne) {
+    const auto session = loaded("threads_many");
+    // From the moment all are started.
+    ASSERT_EQ(session->setBreakpoint(source("threads_many"), 8), Value(true));
+    ASSERT_EQ(session->go(), Value(true));
+    EXPECT_EQ(session->resetAllBreakpoints(), Value(true));
+    std::set<long long> disabled;
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        std::thread frontEnd([&] { stopWhenRunning(*kernel, *session); });
+        ASSERT_EQ(session->go(), Value(true));
+        frontEnd.join();
+        ASSERT_EQ(stopKind(), Kind::StopRequest);
+        const long long k = currentThread(*session);
+        EXPECT_TRUE(k >= 1 && k <= 21) << k;
+        EXPECT_EQ(disabled.count(k), 0u) << "a disabled thread never runs";
+        EXPECT_EQ(evaluated("ThreadID()"), "N: " + std::to_string(k));
+        const std::vector<std::string> texts = records(session->handle);
+        ASSERT_EQ(texts.size(), 21u);
+        EXPECT_EQ(texts[k - 1][0], '*');
+        // Each round keeps one more of the stopped workers from running.
+        if (k != 1 && k != 2) {
+            ASSERT_EQ(threadWithHandle(*session, k)->disable(), Value(true));
+            disabled.insert(k);
+        }
+        for (const std::string& text : texts)
+            EXPECT_EQ(text[0] == '*', text.find("SUSPENDED") == std::string::npos) << text;
+    }
     EXPECT_EQ(session->unload(), Value(true));
 }
 
