@@ -4,8 +4,9 @@
 // thread delivers the program's output. All three write through one FrameWriter.
 //
 // Only the worker touches the library while the program runs; the reading thread answers
-// the requests that need a stopped program with an error meanwhile, and reaches the running
-// program only through the calls the process kernel allows from any thread (stop, kill).
+// the requests that need a stopped program with an error meanwhile (setBreakpoints stops the
+// program for the change and lets it run on), and reaches the running program only through
+// the calls the process kernel allows from any thread (stop, kill).
 #pragma once
 
 #include <atomic>
