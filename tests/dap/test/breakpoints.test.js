@@ -24,6 +24,9 @@ describe('breakpoint options', function () {
     { what: 'a hit count >= N', breakpoint: { hitCondition: '>= 9' }, stops: ['9', '10'] },
     { what: 'a hit count == N', breakpoint: { hitCondition: '== 4' }, stops: ['4'] },
     { what: 'a hit count % N', breakpoint: { hitCondition: '% 4' }, stops: ['4', '8'] },
+    { what: 'a hit count > N', breakpoint: { hitCondition: '>8' }, stops: ['9', '10'] },
+    { what: 'a hit count < N', breakpoint: { hitCondition: '< 3' }, stops: ['1', '2'] },
+    { what: 'a hit count <= N', breakpoint: { hitCondition: ' <= 1 ' }, stops: ['1'] },
     { what: 'a condition and a hit count', breakpoint: { condition: 'i % 2 == 0', hitCondition: '== 2' }, stops: ['2'] },
   ];
   for (const c of cases) {
@@ -40,10 +43,23 @@ describe('breakpoint options', function () {
     });
   }
 
-  it('refuses a hit condition it does not understand', async function () {
-    const answer = await h.launchToBreakpoint(client, 'basics', [{ line: loopLine, hitCondition: 'often' }]);
-    assert.strictEqual(answer.body.breakpoints[0].verified, false);
-    assert.match(answer.body.breakpoints[0].message, /hit condition/);
+  it('refuses hit conditions it does not understand', async function () {
+    const wrong = ['often', '== 0', '% -2', '< 1', '>= 2.5', '=='];
+    const answer = await h.launchToBreakpoint(client, 'basics',
+      wrong.map((hitCondition, k) => ({ line: [13, 15, 16, 18, 19, 21][k], hitCondition })));
+    for (const [k, breakpoint] of answer.body.breakpoints.entries()) {
+      assert.strictEqual(breakpoint.verified, false, wrong[k]);
+      assert.match(breakpoint.message, /hit condition/, wrong[k]);
+    }
+  });
+
+  it('keeps the text of a log message that is no template', async function () {
+    const console = h.collectOutput(client, 'console');
+    const ended = client.waitForEvent('terminated');
+    await h.launchToBreakpoint(client, 'basics',
+      [{ line: loopLine, logMessage: '{i} of {10} is 100% {not closed', hitCondition: '== 10' }]);
+    await ended;
+    assert.match(console.text, /^10 of 10 is 100% \{not closed\n/);
   });
 
   it('writes a log point\'s message with its expressions and runs on', async function () {
