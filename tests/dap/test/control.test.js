@@ -80,10 +80,12 @@ describe('control', function () {
     await client.setExceptionBreakpointsRequest({ filters: [] });
     let stops = 0;
     client.on('stopped', () => { stops += 1; });
+    const stderr = h.collectOutput(client, 'stderr');
     const ended = client.waitForEvent('exited');
     await client.configurationDoneRequest();
     assert.strictEqual((await ended).body.exitCode, 1);
     assert.strictEqual(stops, 0);
+    assert.match(stderr.text, /NMISSING/, 'the error reaches the client as standard error');
   });
 
   for (const request of ['disconnect', 'terminate']) {
