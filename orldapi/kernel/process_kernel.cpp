@@ -318,6 +318,19 @@ Value ProcessKernel::_DBGLOADAPPLICATION(const Value& file, const Value& argumen
     }
 
     session->handle = nextHandle_++;
+    // The automatic focus configured before this program was loaded reaches it now.
+    Value autoFocus;
+    {
+        const std::lock_guard<std::mutex> state(stateMutex_);
+        autoFocus = autoFocus_;
+    }
+    if (autoFocus.isLogical()) {
+        Value configure = makeRequest(0, "_DBGAPICONFIGURE");
+        for (const Value& argument : {Value(session->handle), Value(1), autoFocus})
+            configure.append(argument);
+        if (!exchange(*session, std::move(configure)))
+            return refuseLoad(session.get(), static_cast<int>(lastError_.load()));
+    }
     {
         const std::lock_guard<std::mutex> state(stateMutex_);
         session_ = session;

@@ -233,6 +233,9 @@ private:
     mutable std::mutex stateMutex_;
     std::shared_ptr<Session> session_;
     double nextHandle_ = 1;
+    // The automatic focus as last configured (_DBGAPICONFIGURE option 1), NIL until then. A
+    // session configures it before any program is loaded, so every debuggee gets it at load.
+    Value autoFocus_;
     double lastHandle_ = 0;
     StopReason stopReason_;
 

@@ -2,9 +2,22 @@
 // as given, and its answer (process_kernel.h, forward).
 #include "orldapi/kernel/process_kernel.h"
 
+#include "orldapi/kernel/protocol.h"
+
 namespace orl {
 
 Value ProcessKernel::_DBGAPICONFIGURE(const Value& h, const Value& option, const Value& on) {
+    if (option.isNumber() && option.asNumber() == 1 && on.isLogical()) {
+        {
+            const std::lock_guard<std::mutex> state(stateMutex_);
+            autoFocus_ = on;
+        }
+        // With nothing loaded (handle 0) the setting waits for the next program's load.
+        if (!currentSession() && h.isNumber() && h.asNumber() == 0) {
+            lastError_ = kernel::kErrorNone;
+            return true;
+        }
+    }
     return forward(&DebugKernel::_DBGAPICONFIGURE, "_DBGAPICONFIGURE", &h, h, option, on);
 }
 

@@ -300,6 +300,22 @@ TEST_F(Threads, WithoutTheAutomaticFocusTheReadsStayWithTheirThread) {
     finish(*session);
 }
 
+// A front end that switches the automatic focus off before it loads anything (as a session
+// does at init in some hosts): the kernel keeps the setting and the program gets it at load.
+TEST_F(Threads, TheAutomaticFocusSwitchedOffBeforeTheLoadHolds) {
+    auto session = DEBUGAPI().New();
+    session->setAutoFocus(false);
+    ASSERT_TRUE(session->load(build("threads")));
+    ASSERT_EQ(session->setBreakpoint(source("threads"), kWorkerLine), Value(true));
+    ASSERT_EQ(session->go(), Value(true));
+    // A worker stopped; the reads stay with the main thread, where they were at the load.
+    EXPECT_NE(currentThread(*session), 1);
+    EXPECT_EQ(evaluated("ThreadID()"), "N: 1") << "the reads followed the stopped thread";
+    session->setAutoFocus(true);
+    EXPECT_EQ(evaluated("ThreadID()"), "N: " + std::to_string(currentThread(*session)));
+    finish(*session);
+}
+
 TEST_F(Threads, ADisabledThreadDoesNotRunAndTheLastOneThatMayRunStaysEnabled) {
     const auto session = stoppedInAWorker();
     const long long k = currentThread(*session);
