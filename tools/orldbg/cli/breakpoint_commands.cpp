@@ -219,18 +219,30 @@ bool hitsCommand(DebuggerState& state, const CommandLine& command) {
     return true;
 }
 
+constexpr const char* kLogUsage =
+    "log n template | log n -file path | log n -continue | log n -stop | log n off";
+
 bool logCommand(DebuggerState& state, const CommandLine& command) {
-    const auto parsed =
-        numberAndRest(state, command.args, "log n template | log n -file path | log n off");
+    const auto parsed = numberAndRest(state, command.args, kLogUsage);
     BreakpointNumber* breakpoint = parsed.first;
     const std::string rest = parsed.second;
     const std::string number = std::to_string(breakpoint->number);
-    if (rest.empty()) throw CommandError("Usage: log n template | log n -file path | log n off");
+    if (rest.empty()) throw CommandError(std::string("Usage: ") + kLogUsage);
     if (rest == "off") {
         changeRecord(state, *breakpoint, [](orl::Value& record) {
             record.set(orl::BP_MESSAGE_ACTION, orl::BP_MESSAGE_NONE);
         });
         state.line("Breakpoint " + number + " writes no message.");
+        return true;
+    }
+    // A log point: the breakpoint writes its message and the program goes on (-stop undoes it).
+    if (rest == "-continue" || rest == "-stop") {
+        const bool stops = rest == "-stop";
+        changeRecord(state, *breakpoint,
+                     [&](orl::Value& record) { record.set(orl::BP_STOP, stops); });
+        state.line(
+            "Breakpoint " + number +
+            (stops ? " stops the program." : " writes its message and lets the program go on."));
         return true;
     }
     if (rest.rfind("-file", 0) == 0) {
@@ -306,6 +318,7 @@ bool infoBreakpoints(DebuggerState& state, const CommandLine&) {
                                        : "";
             state.line("        message: " + record.at(orl::BP_MESSAGE_TEMPLATE).asString() + to);
         }
+        if (!record.at(orl::BP_STOP).isTrue()) state.line("        log point: does not stop");
     }
     return true;
 }
@@ -343,8 +356,9 @@ void addBreakpointCommands(std::vector<CommandInfo>& table) {
                      hitsCommand});
     table.push_back({"log",
                      {},
-                     "log n template | log n -file path | log n off",
-                     "Breakpoint n writes a message at each stop, %expressions% filled in.",
+                     kLogUsage,
+                     "Breakpoint n writes a message at each hit, %expressions% filled in; "
+                     "-continue: it does not stop.",
                      logCommand});
 }
 
