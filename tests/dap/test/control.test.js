@@ -6,7 +6,7 @@ const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { spawn } = require('child_process');
+const { spawn, spawnSync } = require('child_process');
 const { DebugClient } = require('@vscode/debugadapter-testsupport');
 const h = require('./helpers');
 
@@ -138,12 +138,16 @@ describe('control', function () {
 
 describe('--port', function () {
   it('serves one client on 127.0.0.1', async function () {
-    const port = 40000 + Math.floor(Math.random() * 20000);
-    const server = spawn(h.orldbg, ['--dap', '--port', String(port)], { stdio: ['ignore', 'ignore', 'pipe'], cwd: h.scratchFolder() });
-    await new Promise((resolve, reject) => {
-      server.stderr.on('data', (data) => { if (/listening/.test(String(data))) resolve(); });
+    // Port 0: the system picks a free port, which the server names on standard error.
+    const server = spawn(h.orldbg, ['--dap', '--port', '0'], { stdio: ['ignore', 'ignore', 'pipe'], cwd: h.scratchFolder() });
+    const port = await new Promise((resolve, reject) => {
+      server.stderr.on('data', (data) => {
+        const listening = /listening on 127\.0\.0\.1:(\d+)/.exec(String(data));
+        if (listening) resolve(Number(listening[1]));
+      });
       server.on('exit', () => reject(new Error('orldbg ended before listening')));
     });
+    assert.ok(port > 0);
     const client = new DebugClient(h.orldbg, '--dap', 'tervix');
     await client.start(port);
     try {
@@ -156,5 +160,14 @@ describe('--port', function () {
     }
     const status = await new Promise((resolve) => server.on('exit', (code) => resolve(code)));
     assert.strictEqual(status, 0);
+  });
+
+  it('refuses a port that is no port number', function () {
+    for (const port of ['x', '-1', '65536', '', ' 5', '7x', '99999999999999999999']) {
+      // A server that took one of these would listen: the timeout ends it and fails the check.
+      const run = spawnSync(h.orldbg, ['--dap', '--port', port], { encoding: 'utf8', timeout: 5000 });
+      assert.strictEqual(run.status, 2, port);
+      assert.match(run.stderr, /--port needs a port number/);
+    }
   });
 });

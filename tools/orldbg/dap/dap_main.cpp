@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,10 @@ int acceptOne(int port) {
         ::close(listener);
         return -1;
     }
+    // Port 0 lets the system choose; the line names the port either way, for a client to read.
+    socklen_t length = sizeof address;
+    if (::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
     std::fprintf(stderr, "orldbg: listening on 127.0.0.1:%d\n", port);
     const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ::close(listener);
@@ -85,14 +90,17 @@ int acceptOne(int port) {
 }  // namespace
 
 int runDap(int argc, char** argv) {
-    int port = -1;
+    int port = -1;  // -1: standard input and output
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) break;
         if (std::strcmp(argv[i], "--port") == 0) {
             char* end = nullptr;
             const long value = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
-            if (i + 1 >= argc || *end != '\0' || value < 1 || value > 65535) {
-                std::fputs("orldbg: --port needs a port number (1-65535)\n", stderr);
+            // Digits only: strtol alone would take "" as 0 and skip leading blanks.
+            if (i + 1 >= argc || !std::isdigit(static_cast<unsigned char>(argv[i + 1][0])) ||
+                *end != '\0' || value > 65535) {
+                std::fputs("orldbg: --port needs a port number (0-65535; 0: any free one)\n",
+                           stderr);
                 return 2;
             }
             port = static_cast<int>(value);
@@ -102,7 +110,7 @@ int runDap(int argc, char** argv) {
     // A client that goes away must end the server through a failed write, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
     catchTerminatingSignals();
-    if (port > 0) {
+    if (port >= 0) {
         const int client = acceptOne(port);
         if (client < 0) {
             std::fprintf(stderr, "orldbg: cannot listen on 127.0.0.1:%d: %s\n", port,
