@@ -24,7 +24,9 @@ describe('threads', function () {
     const worker = await client.stackTraceRequest({ threadId: 2 });
     const main = await client.stackTraceRequest({ threadId: 1 });
     assert.deepStrictEqual(worker.body.stackFrames.map((f) => [f.name, f.line]), [['WORK', 11]]);
-    assert.deepStrictEqual(main.body.stackFrames.map((f) => [f.name, f.line]), [['MAIN', 5]]);
+    // The main thread is where the switch to the worker found it: starting it or waiting.
+    assert.deepStrictEqual(main.body.stackFrames.map((f) => f.name), ['MAIN']);
+    assert.ok([4, 5].includes(main.body.stackFrames[0].line), `main at ${main.body.stackFrames[0].line}`);
     // Frames of both threads stay usable within the stop, in any order.
     const mainLocals = await h.scopeVariables(client, main.body.stackFrames[0].id, 'Locals');
     const workerLocals = await h.scopeVariables(client, worker.body.stackFrames[0].id, 'Locals');
