@@ -720,7 +720,20 @@ bool writeExecutable(const Runtime& rt, const std::string& self, const std::stri
         error = "cannot read the runtime binary";
         return false;
     }
-    std::string binary((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one piece: the runtime binary is tens of megabytes with its debug information, and
+    // a character-by-character copy took seconds in the sanitizer builds.
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    if (length < 0) {
+        error = "cannot read the runtime binary";
+        return false;
+    }
+    in.seekg(0, std::ios::beg);
+    std::string binary(static_cast<std::size_t>(length), '\0');
+    if (!in.read(binary.data(), length)) {
+        error = "cannot read the runtime binary";
+        return false;
+    }
     // A runtime that already carries a program contributes only its runtime part.
     {
         std::ifstream again("/proc/self/exe", std::ios::binary);
