@@ -149,6 +149,7 @@ describe('--port', function () {
     });
     assert.ok(port > 0);
     const client = new DebugClient(h.orldbg, '--dap', 'tervix');
+    client.defaultTimeout = 15000;  // the launch builds the program first
     await client.start(port);
     try {
       const ended = client.waitForEvent('exited');

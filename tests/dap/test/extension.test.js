@@ -30,6 +30,7 @@ describe('editor extension', function () {
     assert.strictEqual(debuggerEntry.args, undefined);
     const client = new DebugClient('/bin/sh', adapter, debuggerEntry.type,
       { cwd: h.scratchFolder(), env: { ...process.env, ORLDBG: h.orldbg } });
+    client.defaultTimeout = 15000;  // the launch builds the program first
     await client.start();
     try {
       const fill = (value) => typeof value === 'string'
