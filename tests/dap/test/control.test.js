@@ -163,6 +163,50 @@ describe('--port', function () {
     assert.strictEqual(status, 0);
   });
 
+  it('turns away a client of another user and serves the next one of its own', async function () {
+    // Only root can connect as another user here; elsewhere there is nobody else to try.
+    if (!(process.getuid && process.getuid() === 0)) this.skip();
+    const server = spawn(h.orldbg, ['--dap', '--port', '0'], { stdio: ['ignore', 'ignore', 'pipe'], cwd: h.scratchFolder() });
+    let errors = '';
+    const port = await new Promise((resolve, reject) => {
+      server.stderr.on('data', (data) => {
+        errors += String(data);
+        const listening = /listening on 127\.0\.0\.1:(\d+)/.exec(errors);
+        if (listening) resolve(Number(listening[1]));
+      });
+      server.on('exit', () => reject(new Error('orldbg ended before listening')));
+    });
+    // A client of user "nobody": it asks to initialize and counts what comes back before the
+    // server closes the connection.
+    const intruder = `
+      const socket = require('net').connect(${port}, '127.0.0.1', () => {
+        const body = JSON.stringify({ seq: 1, type: 'request', command: 'initialize', arguments: { adapterID: 'tervix' } });
+        socket.write('Content-Length: ' + Buffer.byteLength(body) + '\\r\\n\\r\\n' + body);
+      });
+      let answered = 0;
+      socket.on('data', (data) => { answered += data.length; });
+      socket.on('close', () => { process.stdout.write(String(answered)); });
+      socket.on('error', () => {});`;
+    const foreign = spawnSync(process.execPath, ['-e', intruder], { uid: 65534, gid: 65534, encoding: 'utf8', timeout: 10000 });
+    assert.strictEqual(foreign.stdout, '0', 'the other user got an answer');
+    for (let i = 0; i < 200 && !/refused a client of another user/.test(errors); i++)
+      await new Promise((r) => setTimeout(r, 25));
+    assert.match(errors, /refused a client of another user/);
+    const client = new DebugClient(h.orldbg, '--dap', 'tervix');
+    client.defaultTimeout = 15000;  // the launch builds the program first
+    await client.start(port);
+    try {
+      const ended = client.waitForEvent('exited');
+      await h.launchToBreakpoint(client, 'basics', []);
+      assert.strictEqual((await ended).body.exitCode, 3);
+      await client.disconnectRequest({});
+    } finally {
+      client.stopAdapter();
+    }
+    const status = await new Promise((resolve) => server.on('exit', (code) => resolve(code)));
+    assert.strictEqual(status, 0);
+  });
+
   it('refuses a port that is no port number', function () {
     for (const port of ['x', '-1', '65536', '', ' 5', '7x', '99999999999999999999']) {
       // A server that took one of these would listen: the timeout ends it and fails the check.

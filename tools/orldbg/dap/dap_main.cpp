@@ -9,13 +9,16 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "tools/orldbg/dap/framing.h"
+#include "tools/orldbg/dap/peer_check.h"
 #include "tools/orldbg/dap/server.h"
 
 namespace orldbg::dap {
@@ -62,7 +65,7 @@ int serve(int inFd, int outFd) {
     return 0;
 }
 
-// Listens on 127.0.0.1 only, takes one client; -1 when that fails.
+// Listens on 127.0.0.1 only, takes one client of this user; -1 when that fails.
 int acceptOne(int port) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0) return -1;
@@ -82,9 +85,24 @@ int acceptOne(int port) {
     if (::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port = ntohs(address.sin_port);
     std::fprintf(stderr, "orldbg: listening on 127.0.0.1:%d\n", port);
-    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    ::close(listener);
-    return client;
+    // Any local user can connect to a loopback port; only this user's clients are served (a
+    // client drives the debugger, which starts programs). Others are turned away and the server
+    // waits for the next.
+    for (;;) {
+        const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            ::close(listener);
+            return -1;
+        }
+        const std::optional<uid_t> user = loopbackPeerUser(client);
+        if (user && *user == ::geteuid()) {
+            ::close(listener);
+            return client;
+        }
+        std::fputs("orldbg: refused a client of another user\n", stderr);
+        ::close(client);
+    }
 }
 
 }  // namespace
