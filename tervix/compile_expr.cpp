@@ -79,11 +79,7 @@ void FunctionCompiler::assignTo(const Expr& target, ValueFn&& value, bool keep) 
             word(sendWord(upperCase(target.text)));
             break;
         case ExprKind::Macro:
-            hasMacro_ = true;
-            if (target.args.empty())
-                load(resolve(target.text));
-            else
-                expr(*target.args[0]);
+            macroText(target);
             value();
             emit(Op::MacroStore, 0, -1);
             break;
@@ -187,11 +183,7 @@ void FunctionCompiler::compound(const Expr& target, Op op, const Expr* value, bo
             break;
         }
         case ExprKind::Macro:
-            hasMacro_ = true;
-            if (target.args.empty())
-                load(resolve(target.text));
-            else
-                expr(*target.args[0]);
+            macroText(target);
             emit(Op::Dup, 0, 1);
             emit(Op::MacroLoad, 0, 0);
             withOld();
@@ -432,11 +424,7 @@ void FunctionCompiler::expr(const Expr& e) {
             word(constText(e.name));
             break;
         case ExprKind::Macro:
-            hasMacro_ = true;
-            if (e.args.empty())
-                load(resolve(e.text));
-            else
-                expr(*e.args[0]);
+            macroText(e);
             emit(Op::MacroLoad, 0, 0);
             break;
     }

@@ -283,6 +283,15 @@ private:
         else
             emit(Op::PushNil, 0, 1);
     }
+    // Pushes the text a macro compiles: the variable of `&name`, or the expression of `&(...)`;
+    // a block holding a macro captures every variable it can see, since the text may name any.
+    void macroText(const Expr& macro) {
+        hasMacro_ = true;
+        if (macro.args.empty())
+            load(resolve(macro.text));
+        else
+            expr(*macro.args[0]);
+    }
     void argument(const Expr* e);
     void call(const Expr& e);
     void send(const Expr& e);
