@@ -136,46 +136,51 @@ describe('control', function () {
   });
 });
 
+// Starts `orldbg --dap --port 0` (the system picks a free port, which the server names on
+// standard error) and waits until it listens; errors() is all it wrote on standard error so far.
+async function listeningServer() {
+  const server = spawn(h.orldbg, ['--dap', '--port', '0'], { stdio: ['ignore', 'ignore', 'pipe'], cwd: h.scratchFolder() });
+  let written = '';
+  const port = await new Promise((resolve, reject) => {
+    server.stderr.on('data', (data) => {
+      written += String(data);
+      const listening = /listening on 127\.0\.0\.1:(\d+)/.exec(written);
+      if (listening) resolve(Number(listening[1]));
+    });
+    server.on('exit', () => reject(new Error('orldbg ended before listening')));
+  });
+  return { server, port, errors: () => written };
+}
+
+// Debugs programs/basics to its end as a client of the server listening on `port`, then checks
+// that the server ended cleanly once that client disconnected.
+async function debugOverPort(server, port) {
+  const client = new DebugClient(h.orldbg, '--dap', 'tervix');
+  client.defaultTimeout = 15000;  // the launch builds the program first
+  await client.start(port);
+  try {
+    const ended = client.waitForEvent('exited');
+    await h.launchToBreakpoint(client, 'basics', []);
+    assert.strictEqual((await ended).body.exitCode, 3);
+    await client.disconnectRequest({});
+  } finally {
+    client.stopAdapter();
+  }
+  const status = await new Promise((resolve) => server.on('exit', (code) => resolve(code)));
+  assert.strictEqual(status, 0);
+}
+
 describe('--port', function () {
   it('serves one client on 127.0.0.1', async function () {
-    // Port 0: the system picks a free port, which the server names on standard error.
-    const server = spawn(h.orldbg, ['--dap', '--port', '0'], { stdio: ['ignore', 'ignore', 'pipe'], cwd: h.scratchFolder() });
-    const port = await new Promise((resolve, reject) => {
-      server.stderr.on('data', (data) => {
-        const listening = /listening on 127\.0\.0\.1:(\d+)/.exec(String(data));
-        if (listening) resolve(Number(listening[1]));
-      });
-      server.on('exit', () => reject(new Error('orldbg ended before listening')));
-    });
+    const { server, port } = await listeningServer();
     assert.ok(port > 0);
-    const client = new DebugClient(h.orldbg, '--dap', 'tervix');
-    client.defaultTimeout = 15000;  // the launch builds the program first
-    await client.start(port);
-    try {
-      const ended = client.waitForEvent('exited');
-      await h.launchToBreakpoint(client, 'basics', []);
-      assert.strictEqual((await ended).body.exitCode, 3);
-      await client.disconnectRequest({});
-    } finally {
-      client.stopAdapter();
-    }
-    const status = await new Promise((resolve) => server.on('exit', (code) => resolve(code)));
-    assert.strictEqual(status, 0);
+    await debugOverPort(server, port);
   });
 
   it('turns away a client of another user and serves the next one of its own', async function () {
     // Only root can connect as another user here; elsewhere there is nobody else to try.
     if (!(process.getuid && process.getuid() === 0)) this.skip();
-    const server = spawn(h.orldbg, ['--dap', '--port', '0'], { stdio: ['ignore', 'ignore', 'pipe'], cwd: h.scratchFolder() });
-    let errors = '';
-    const port = await new Promise((resolve, reject) => {
-      server.stderr.on('data', (data) => {
-        errors += String(data);
-        const listening = /listening on 127\.0\.0\.1:(\d+)/.exec(errors);
-        if (listening) resolve(Number(listening[1]));
-      });
-      server.on('exit', () => reject(new Error('orldbg ended before listening')));
-    });
+    const { server, port, errors } = await listeningServer();
     // A client of user "nobody": it asks to initialize and counts what comes back before the
     // server closes the connection.
     const intruder = `
@@ -189,22 +194,10 @@ describe('--port', function () {
       socket.on('error', () => {});`;
     const foreign = spawnSync(process.execPath, ['-e', intruder], { uid: 65534, gid: 65534, encoding: 'utf8', timeout: 10000 });
     assert.strictEqual(foreign.stdout, '0', 'the other user got an answer');
-    for (let i = 0; i < 200 && !/refused a client of another user/.test(errors); i++)
+    for (let i = 0; i < 200 && !/refused a client of another user/.test(errors()); i++)
       await new Promise((r) => setTimeout(r, 25));
-    assert.match(errors, /refused a client of another user/);
-    const client = new DebugClient(h.orldbg, '--dap', 'tervix');
-    client.defaultTimeout = 15000;  // the launch builds the program first
-    await client.start(port);
-    try {
-      const ended = client.waitForEvent('exited');
-      await h.launchToBreakpoint(client, 'basics', []);
-      assert.strictEqual((await ended).body.exitCode, 3);
-      await client.disconnectRequest({});
-    } finally {
-      client.stopAdapter();
-    }
-    const status = await new Promise((resolve) => server.on('exit', (code) => resolve(code)));
-    assert.strictEqual(status, 0);
+    assert.match(errors(), /refused a client of another user/);
+    await debugOverPort(server, port);
   });
 
   it('refuses a port that is no port number', function () {
