@@ -60,10 +60,7 @@ TEST_P(Conformance, ASourceFileIsFoundInAFolderAddedToTheSearchList) {
     const auto session = loaded("customers");
     EXPECT_EQ(session->searchForSourceFile("ending.tvx"), Value("")) << "no file of the program";
     EXPECT_EQ(session->addSourcePath(folder), Value(true));
-    const Value found = session->searchForSourceFile("ending.tvx");
-    if (!scripted() && found == Value(""))
-        GTEST_SKIP() << "the agent keeps no search list yet (runtime-faults.md A6)";
-    EXPECT_EQ(found, Value(folder + "/ending.tvx"));
+    EXPECT_EQ(session->searchForSourceFile("ending.tvx"), Value(folder + "/ending.tvx"));
     EXPECT_EQ(session->searchForSourceFile("customers.tvx"), Value(file)) << "the program's own";
     EXPECT_EQ(session->unload(), Value(true));
 }

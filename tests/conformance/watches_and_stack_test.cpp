@@ -68,9 +68,6 @@ TEST_P(Conformance, AStepIntoNewStopsAtTheFirstLineOfInit) {
     ASSERT_EQ(session->go(), Value(true));
     ASSERT_EQ(session->getCurrentLine(), Value(41));
     EXPECT_EQ(session->stepInto(), Value(true));
-    if (!scripted() && session->getCurrentLine() == Value(7))
-        GTEST_SKIP() << "the agent stops in the instance variables' initialisers first, a frame "
-                        "no navigation function lists (runtime-faults.md A5)";
     EXPECT_EQ(session->getCurrentLine(), Value(13));
     EXPECT_EQ(session->getCallStack(),
               (std::vector<std::string>{"0:13:(I)PERSON:INIT:" + file, "1:41:MAIN:" + file}));
