@@ -229,7 +229,7 @@ StmtPtr Parser::statement() {
     }
     sawStatement_ = true;
     ExprPtr e = expression();
-    // `x = 1` standing alone is an assignment, as xBase programmers write it.
+    // `x = 1` standing alone is an assignment; inside an expression `=` compares.
     if (e->kind == ExprKind::Binary && e->op == "=" && isTarget(*e->args[0])) {
         e->kind = ExprKind::Assign;
         e->op = ":=";

@@ -25,7 +25,8 @@ void putU32(std::string& b, std::size_t at, std::uint32_t v) {
     putU16(b, at + 2, v >> 16);
 }
 
-// dBASE III files, also those with a memo file (their memo fields are refused one by one).
+// Files of the version-3 layout, also those with a memo file (their memo fields are refused one
+// by one).
 bool isKnownVersion(std::uint8_t v) { return v == 0x03 || v == 0x83 || v == 0x8B; }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }

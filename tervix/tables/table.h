@@ -3,9 +3,9 @@
 //
 // Positions: records are numbered from 1; past the last record the table stands at its end,
 // RecNo() = RecCount() + 1, where Eof() is true and fields read as blank values. Eof() and
-// Bof() follow the usual xBase rules: both are true in an empty table, Bof() is false after
-// goTop() on a table with records and true after skip(-1) from the first record (which stays
-// current), Eof() is true after skipping past the last record. Moving with `skipDeleted`
+// Bof() are both true in an empty table; Bof() is false after goTop() on a table with records
+// and true after skip(-1) from the first record (which stays current); Eof() is true after
+// skipping past the last record. Moving with `skipDeleted`
 // (the DELETED setting) passes over deleted records; goTo() does not.
 //
 // Writes go to the file at once (a field's bytes, an appended record and the record count),
