@@ -86,8 +86,12 @@ Debugger::Debugger(std::ostream& out, std::shared_ptr<orl::DebugAPI> session)
 Debugger::~Debugger() = default;
 
 bool Debugger::execute(const std::string& line) {
+    bool goOn = true;
     try {
-        return runLine(*state_, line);
+        // A debuggee that ended from outside since the last command (kill -9, a crash) is
+        // reported before the command runs, which then finds no program.
+        if (state_->owning) state_->noticeLostDebuggee();
+        goOn = runLine(*state_, line);
     } catch (const CommandError& error) {
         state_->line(error.what());
     } catch (const std::exception& error) {
@@ -95,7 +99,12 @@ bool Debugger::execute(const std::string& line) {
     } catch (...) {
         state_->line("Error: the command failed.");
     }
-    return true;
+    // One that the command found gone (its channel broke under a call) is reported after it.
+    try {
+        if (state_->owning) state_->noticeLostDebuggee();
+    } catch (...) {
+    }
+    return goOn;
 }
 
 bool Debugger::loadProgram(const std::string& program, const std::vector<std::string>& arguments) {

@@ -14,6 +14,11 @@ namespace orldbg::cli {
 
 namespace {
 
+// The kernel's error numbers for a channel that broke: garbled frames, and a channel closed
+// while the process lived on (the kernel kills the debuggee in both cases).
+constexpr double kChannelGarbled = 269;
+constexpr double kChannelClosed = 272;
+
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -148,6 +153,26 @@ bool DebuggerState::reload() {
     return load(program, arguments);
 }
 
+bool DebuggerState::noticeLostDebuggee() {
+    if (!loaded() || programEnded || running) return false;
+    // The kernel's run state is 0 once the debuggee is gone, whatever ended it; a program
+    // that stands at a stop or came back from a run says 1.
+    if (session->isRunning() != orl::Value(0)) return false;
+    reportEnd();
+    return true;
+}
+
+void DebuggerState::reportEnd() {
+    programEnded = true;
+    const double error = session->getLastError().asNumber();
+    if (error == kChannelGarbled || error == kChannelClosed)
+        line("The debuggee's channel broke (" + session->getLastMessage() + ").");
+    line(session->getExitMessage());
+    // An owning debugger lets the ended program go at once: its breakpoints stay in the
+    // table for the next `run`, which loads it again.
+    if (owning) unloadProgram();
+}
+
 void DebuggerState::unloadProgram() {
     if (!owning || !loaded()) return;
     session->unload();
@@ -254,11 +279,7 @@ std::string DebuggerState::currentProcedure() {
 void DebuggerState::reportStop(const orl::StopReason& reason, int breakpointNumber, long hits) {
     using Kind = orl::StopReason::Kind;
     if (reason.kind == Kind::Ended) {
-        programEnded = true;
-        line(session->getExitMessage());
-        // An owning debugger lets the ended program go at once: its breakpoints stay in the
-        // table for the next `run`, which loads it again.
-        if (owning) unloadProgram();
+        reportEnd();
         return;
     }
     selectedFrame = 0;

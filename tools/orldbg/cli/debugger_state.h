@@ -67,6 +67,13 @@ public:
     // "Loaded NAME: n source files, m procedures." (and a word when it has no debug information)
     void describeProgram();
     void unloadProgram();
+    // A debuggee that is gone without a word (killed or crashed from outside, or its channel
+    // broken) while it stood or ran: the end is reported with the exit message (the channel's
+    // break named) and the program unloaded. True when that happened.
+    bool noticeLostDebuggee();
+    // The report of the program's end: a word when its channel broke, the exit message, and
+    // the unload (an owning debugger).
+    void reportEnd();
 
     // --- source files ---
     // The program's spelling of a file the user named (a path, or a name some file ends

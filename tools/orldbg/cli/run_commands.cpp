@@ -40,6 +40,9 @@ void runAndReport(DebuggerState& state, RunKind kind, const std::function<void()
     const bool passing = kind == RunKind::Continue || kind == RunKind::Finish;
     for (;;) {
         waitFor(state, command);
+        // A run that comes back without a stop: the debuggee was killed or crashed meanwhile,
+        // or its channel broke.
+        if (state.noticeLostDebuggee()) return;
         orl::StopReason reason = state.lastStop();
         const bool atBreakpoint = reason.kind == Kind::Breakpoint;
         // A step that ends on a breakpoint's line reached it too: the hit counts, and when
