@@ -1,7 +1,5 @@
 #include "tervix/image.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +9,7 @@
 
 #include "tervix/opcodes.h"
 #include "tervix/runtime.h"
+#include "tervix/safe_write.h"
 
 namespace tvx {
 namespace {
@@ -741,25 +740,13 @@ bool writeExecutable(const Runtime& rt, const std::string& self, const std::stri
         if (again && readTail(again, size, payload)) binary.resize(size - 16 - payload);
     }
     const std::string payload = serializeProgram(rt, debug);
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot write " + output;
-        return false;
-    }
-    out.write(binary.data(), static_cast<std::streamsize>(binary.size()));
-    out.write(payload.data(), static_cast<std::streamsize>(payload.size()));
     char tail[16];
     const std::uint64_t n = payload.size();
     for (int i = 0; i < 8; ++i) tail[i] = static_cast<char>(n >> (8 * i));
     std::memcpy(tail + 8, kMagic, 8);
-    out.write(tail, 16);
-    out.close();
-    if (!out) {
-        error = "cannot write " + output;
-        return false;
-    }
-    ::chmod(output.c_str(), 0755);
-    return true;
+    // The output folder may be writable by others: a link planted at the name is replaced, not
+    // written through.
+    return replaceFile(output, {binary, payload, std::string_view(tail, sizeof tail)}, 0755, error);
 }
 
 }  // namespace tvx

@@ -21,7 +21,8 @@ bool deserializeProgram(Runtime& rt, const std::string& bytes, std::string& erro
 
 bool hasImage(const std::string& executable);
 bool loadImage(Runtime& rt, const std::string& executable, std::string& error);
-// Copies the runtime binary `self` to `output` with the program appended, executable.
+// Copies the runtime binary `self` to `output` with the program appended, executable; a new file
+// renamed into place, so a symbolic link at `output` is replaced and what it named stays as it was.
 bool writeExecutable(const Runtime& rt, const std::string& self, const std::string& output,
                      bool debug, std::string& error);
 

@@ -9,6 +9,7 @@
 
 #include "tervix/compiler.h"
 #include "tervix/errors.h"
+#include "tervix/safe_write.h"
 #include "tervix/threads.h"
 #include "tervix/vm.h"
 
@@ -71,8 +72,7 @@ std::vector<Diagnostic> loadTexts(Runtime& rt,
 int reportFatal(const std::string& what) {
     const std::string text = "Tervix internal error\nDate: " + timestamp() + "\n" + what + "\n";
     std::fputs(text.c_str(), stderr);
-    std::ofstream log("ORLFATAL.LOG", std::ios::binary | std::ios::trunc);
-    log << text;
+    writeLogFile("ORLFATAL.LOG", text);
     return kExitFatal;
 }
 
@@ -88,8 +88,7 @@ int reportUnhandled(Runtime& rt, const RaisedError& e, std::uint32_t threadId) {
     }
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
-    std::ofstream log("ORLERROR.LOG", std::ios::binary | std::ios::trunc);
-    log << "Tervix error log\nDate: " << timestamp() << "\n" << text;
+    writeLogFile("ORLERROR.LOG", "Tervix error log\nDate: " + timestamp() + "\n" + text);
     return kExitError;
 }
 

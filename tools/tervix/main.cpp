@@ -1,6 +1,5 @@
 // The tervix command: `tervix run | build | check`, and the entry of built executables
 // (the runtime with a compiled program appended runs that program).
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,6 +13,7 @@
 #include "tervix/image.h"
 #include "tervix/program.h"
 #include "tervix/runtime.h"
+#include "tervix/safe_write.h"
 
 namespace tvx {
 const char* runtimeVersion();
@@ -30,16 +30,18 @@ namespace {
 #define TVX_UNDER_SANITIZER 1
 #endif
 
-// A crash of the runtime itself: ORLFATAL.LOG in the current directory, then the default
-// action (only async-signal-safe calls here).
+// A crash of the runtime itself: ORLFATAL.LOG in the current directory (never through a link
+// planted there), then the default action (only async-signal-safe calls here).
 extern "C" void onFatalSignal(int sig) {
     static const char text[] = "Tervix internal error\nthe runtime received a fatal signal\n";
-    const int fd = ::open("ORLFATAL.LOG", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    static const char refused[] = "tervix: ORLFATAL.LOG not written\n";
+    const int fd = tvx::openLogFile("ORLFATAL.LOG");
     if (fd >= 0) {
         (void)!::write(fd, text, sizeof text - 1);
         ::close(fd);
     }
     (void)!::write(2, text, sizeof text - 1);
+    if (fd < 0) (void)!::write(2, refused, sizeof refused - 1);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
