@@ -2,6 +2,7 @@
 // privates, publics, fields), expand (one level of an array or object), display/undisplay.
 #include <cctype>
 #include <cstdio>
+#include <memory>
 
 #include "tools/orldbg/cli/commands.h"
 #include "tools/orldbg/cli/value_format.h"
@@ -99,29 +100,96 @@ orl::VariablePtr pathVariable(DebuggerState& state, const std::string& text) {
     return variable;
 }
 
-// The variable a path names, else the value of the expression.
-orl::VariablePtr variableNamed(DebuggerState& state, const std::string& text) {
+// Whether an evaluation's error says that the text did not compile (nothing of it ran).
+bool isCompileError(const std::string& why) {
+    return why.rfind("syntax error", 0) == 0 || why.rfind("unexpected", 0) == 0;
+}
+
+// A value to show: a variable of the windows, or the result of an expression evaluated once.
+// An array or object the evaluation made has no handle of its own, so its length and
+// elements could not be read without evaluating it again: it is kept in a container of the
+// program, and the variable reads it from there until this is destroyed.
+class ShownValue {
+public:
+    explicit ShownValue(orl::VariablePtr shown) : variable(std::move(shown)) {}
+    ShownValue(orl::VariablePtr shown, std::shared_ptr<orl::DebugKernel> kernel,
+               std::string container)
+        : variable(std::move(shown)),
+          kernel_(std::move(kernel)),
+          container_(std::move(container)) {}
+    ~ShownValue() {
+        if (kernel_ && !container_.empty()) kernel_->_DBGCONRELEASE(container_);
+    }
+    ShownValue(const ShownValue&) = delete;
+    ShownValue& operator=(const ShownValue&) = delete;
+
+    orl::VariablePtr variable;
+
+private:
+    std::shared_ptr<orl::DebugKernel> kernel_;
+    std::string container_;
+};
+
+bool madeWithoutHandle(const orl::DBGVariable& variable) {
+    const std::string letter = variable.getDataType().asString();
+    return (letter == "A" || letter == "O") && variable.getHandle().asNumber() <= 0;
+}
+
+// Evaluates the expression once, into a container of the program; nullopt when the program
+// gives no container or the text does not compile that way (nothing ran: the plain
+// expression is evaluated instead, and says why it does not compile).
+std::unique_ptr<ShownValue> evaluateHeld(DebuggerState& state, const std::string& expression) {
+    const std::shared_ptr<orl::DebugKernel> kernel = orl::installedDebugKernel();
+    if (!kernel) return nullptr;
+    const orl::Value made = kernel->_DBGCONNEWNIL();
+    if (!made.isString() || made.asString().empty()) return nullptr;
+    const std::string container = made.asString();
+    orl::Value error;
+    orl::VariablePtr result;
+    {
+        const RunningScope scope(state.running);  // CTRL-C ends an evaluation that hangs
+        result = state.session->executeMacro(container + " := (" + expression + ")", error);
+    }
+    if (!result) {
+        kernel->_DBGCONRELEASE(container);
+        const std::string why = error.isString() ? error.asString() : std::string();
+        if (isCompileError(why)) return nullptr;
+        throw CommandError("Cannot evaluate " + expression + ": " +
+                           (why.empty() ? state.session->getLastErrorStr() : why));
+    }
+    if (!madeWithoutHandle(*result)) {
+        kernel->_DBGCONRELEASE(container);
+        return std::make_unique<ShownValue>(result);
+    }
+    orl::Value data = orl::deepCopy(result->getSysData());
+    data.set(orl::SD_HANDLE, orl::_DBGSTRHANDLETONUM(container));
+    data.set(orl::SD_HANDLE_TEXT, container);
+    orl::VariablePtr held = orl::DBGVariable::createVar(result->getDataType(), state.session, data);
+    if (!held) {
+        kernel->_DBGCONRELEASE(container);
+        return std::make_unique<ShownValue>(result);
+    }
+    held->setName(expression);
+    return std::make_unique<ShownValue>(held, kernel, container);
+}
+
+// The variable a path names, else the value of the expression (evaluated once).
+std::unique_ptr<ShownValue> variableNamed(DebuggerState& state, const std::string& text) {
     state.requireStopped();
-    if (orl::VariablePtr variable = pathVariable(state, trimmed(text))) return variable;
-    return evaluate(state, text);
+    if (orl::VariablePtr variable = pathVariable(state, trimmed(text)))
+        return std::make_unique<ShownValue>(variable);
+    if (text.empty()) throw CommandError("An expression is missing.");
+    if (std::unique_ptr<ShownValue> held = evaluateHeld(state, text)) return held;
+    return std::make_unique<ShownValue>(evaluate(state, text));
 }
 
 bool printCommand(DebuggerState& state, const CommandLine& command) {
     if (command.args.empty()) throw CommandError("Usage: print[/x|/b|/d|/l] expression");
     if (!command.modifier.empty()) styleName(command.modifier);  // a bad style before any work
-    const orl::VariablePtr value = variableNamed(state, command.args);
-    applyStyle(*value, command.modifier);
-    std::string text = formatValue(*value);
-    auto* array = dynamic_cast<orl::DBGArrayVariable*>(value.get());
-    if (array && array->getLength() < 0) {
-        // An evaluated array comes as a value without a handle: its length is asked apart.
-        orl::Value error;
-        const orl::VariablePtr length =
-            state.session->executeMacro("Len(" + command.args + ")", error);
-        text = "an array of " + (length ? length->getValueStr().asString() : std::string("?")) +
-               " elements (expand a variable or a path like a[2] to open it)";
-    }
-    state.line(command.args + " = " + text);
+    const std::unique_ptr<ShownValue> shown = variableNamed(state, command.args);
+    orl::DBGVariable& value = *shown->variable;
+    applyStyle(value, command.modifier);
+    state.line(command.args + " = " + formatValue(value));
     return true;
 }
 
@@ -198,7 +266,8 @@ bool expandCommand(DebuggerState& state, const CommandLine& command) {
     const long count = words.size() > 2 ? requireNumber(words[2], "the count") : 20;
     if (first < 1 || count < 1)
         throw CommandError("The first element and the count are 1 or more.");
-    const orl::VariablePtr variable = variableNamed(state, words[0]);
+    const std::unique_ptr<ShownValue> shown = variableNamed(state, words[0]);
+    const orl::VariablePtr& variable = shown->variable;
     const std::string letter = variable->getDataType().asString();
     if (letter == "A") {
         auto* array = dynamic_cast<orl::DBGArrayVariable*>(variable.get());
@@ -248,11 +317,14 @@ bool displayCommand(DebuggerState& state, const CommandLine& command) {
     if (!command.modifier.empty()) styleName(command.modifier);
     if (state.loaded() && !state.ended()) {
         // A watch may name variables that come into scope later, but one that does not
-        // compile never shows anything.
+        // compile never shows anything. It is compiled in a code block, which is not run:
+        // the watch's own evaluation is the only one (a text that a block cannot hold, such
+        // as one ending in a comment, is tried as it is).
         orl::Value error;
-        if (!state.session->executeMacro(command.args, error)) {
+        if (!state.session->executeMacro("{|| " + command.args + "}", error) &&
+            isCompileError(error.asString()) && !state.session->executeMacro(command.args, error)) {
             const std::string why = error.asString();
-            if (why.rfind("syntax error", 0) == 0 || why.rfind("unexpected", 0) == 0)
+            if (isCompileError(why))
                 throw CommandError("Cannot display " + command.args + ": " + why);
         }
     }
