@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# The main job: builds everything (preset default, build/default), then debugs the example
-# program examples/invoice.tvx with orldbg, running the session of examples/invoice.orldbg:
+# The main job: installs what the build lacks (scripts/setup.sh main), builds everything (preset
+# default, build/default), then debugs the example program examples/invoice.tvx with orldbg,
+# running the session of examples/invoice.orldbg:
 #     ./scripts/main.sh
 # With a program, starts an interactive orldbg session on it instead (options and program
 # arguments as orldbg takes them):
 #     ./scripts/main.sh program.tvx [-- arguments]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# What the build needs and the machine lacks is installed first (apt-get, sudo when not root);
+# its messages go to stderr, so stdout stays the session's own output.
+"${root}/scripts/setup.sh" main
 # One line on stderr before the quiet build, so the wait is explained and stdout stays the
 # session's own output.
 echo "main.sh: building everything (preset default, build/default) ..." >&2

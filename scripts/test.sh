@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Installs what the machine lacks first (scripts/setup.sh: apt-get, with sudo when not root).
 # Builds the library and runs the whole test suite in every configuration:
 # g++ (normal), clang (normal) and g++ with AddressSanitizer + UndefinedBehaviorSanitizer.
 # After the g++ build, the Debug Adapter tests (mocha, tests/dap) drive its orldbg --dap.
@@ -7,9 +8,11 @@
 # `agent_tests` in the tsan preset.
 # Then builds the library alone (release preset), installs it and builds a consumer against the
 # installed package, and runs every fuzz target for a short time (FUZZ_SECONDS each, default 5).
-# Fails on any build error, warning, test failure, sanitizer report or fuzz finding.
+# Fails on any build error, warning, test failure, sanitizer report or fuzz finding. With
+# CI=true (as .ci/run sets it) a test whose tool is missing fails instead of skipping.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/setup.sh
 
 jobs="$(nproc 2>/dev/null || echo 2)"
 for preset in default clang sanitize; do
@@ -20,8 +23,16 @@ for preset in default clang sanitize; do
     ctest --preset "${preset}" -j "${jobs}" --timeout 300
     if [ "${preset}" = default ]; then
         echo "=== default: orldbg --dap driven by a Debug Adapter Protocol client (tests/dap)"
+        orldbg="${PWD}/build/default/tools/orldbg/orldbg"
+        # An orldbg built without nlohmann-json refuses --dap: say so once, not in every
+        # test's timeout. With --dap and nothing on its input the server ends at once.
+        if ! timeout 20 "${orldbg}" --dap </dev/null >/dev/null 2>&1; then
+            echo "test.sh: ${orldbg} has no --dap (built without nlohmann-json," \
+                "Debian's nlohmann-json3-dev, which scripts/setup.sh installs)" >&2
+            exit 1
+        fi
         (cd tests/dap && npm ci --no-audit --no-fund --loglevel=error &&
-            ORLDBG="${PWD}/../../build/default/tools/orldbg/orldbg" npx --no-install mocha)
+            ORLDBG="${orldbg}" npx --no-install mocha)
     fi
 done
 echo "=== tsan: the Tervix thread tests under ThreadSanitizer"

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/missing_dependency.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,7 +121,7 @@ protected:
 
 TEST_F(OrldbgTerminal, PromptCompletionAndHistory) {
 #ifndef ORLDBG_TEST_LINE_EDITING
-    GTEST_SKIP() << "orldbg was built without libedit: no completion, no history";
+    SKIP_FOR_MISSING_DEPENDENCY("orldbg was built without libedit: no completion, no history");
 #endif
     Terminal terminal(program("counter"), home_);
     ASSERT_TRUE(terminal.started());

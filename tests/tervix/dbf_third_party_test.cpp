@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tervix/tables/table.h"
+#include "tests/support/missing_dependency.h"
 
 namespace tvx::tables {
 namespace {
@@ -106,8 +107,9 @@ std::string rightTrimmed(std::string s) {
 TEST(DbfThirdParty, DbfreadReadsEveryFieldAsWritten) {
     const auto python = pythonWithDbfread();
     if (!python)
-        GTEST_SKIP() << "no python3 with the dbfread module (Debian package python3-dbfread): "
-                        "the third-party check did not run";
+        SKIP_FOR_MISSING_DEPENDENCY(
+            "no python3 with the dbfread module (Debian package python3-dbfread): "
+            "the third-party check did not run");
 
     std::string folder = (fs::temp_directory_path() / "tervix-dbfread-XXXXXX").string();
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
