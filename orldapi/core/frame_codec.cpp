@@ -39,6 +39,13 @@ std::size_t textBytes(const Value& value, std::size_t limit, std::unordered_set<
 
 }  // namespace
 
+ArrayTextLimits decodeLimits(std::size_t bodySize) {
+    ArrayTextLimits limits;
+    limits.maxElements = bodySize / 2 + 1024;
+    limits.maxBytes = bodySize * kMaxDecodedPerBodyByte + kDecodedAllowance;
+    return limits;
+}
+
 std::optional<std::string> encodeFrame(const Value& message) {
     if (!message.isArray()) return std::nullopt;
     std::unordered_set<const Array*> seen;
@@ -76,14 +83,15 @@ std::optional<Value> FrameDecoder::next() {
     }
     if (buffer_.size() - start_ - kFrameHeaderSize < length) return std::nullopt;
     const std::string_view body(buffer_.data() + start_ + kFrameHeaderSize, length);
-    Value message;
-    if (looksLikeArrayText(body)) message = textToValue(std::string(body), "A");
-    if (!message.isArray()) {
+    std::optional<Value> message;
+    if (looksLikeArrayText(body))
+        message = textToArrayWithin(std::string(body), decodeLimits(body.size()));
+    if (!message || !message->isArray()) {
         breakStream();
         return std::nullopt;
     }
     start_ += kFrameHeaderSize + length;
-    return message;
+    return std::move(*message);
 }
 
 void FrameDecoder::breakStream() {

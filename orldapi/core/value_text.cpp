@@ -118,7 +118,8 @@ Value readLogical(const std::string& text) {
 // arrays of any depth. Other unquoted elements are kept as their trimmed text.
 class ArrayTextReader {
 public:
-    explicit ArrayTextReader(const std::string& text) : text_(text) {}
+    explicit ArrayTextReader(const std::string& text, const ArrayTextLimits& limits = {})
+        : text_(text), limits_(limits) {}
 
     Value read() {
         skipBlanks();
@@ -126,8 +127,29 @@ public:
         return readArray(0);
     }
 
+    // True once the text held more than the limits allow; what was read is then cut short.
+    bool overLimits() const { return overLimits_; }
+
 private:
     static constexpr int kMaxDepth = 256;
+
+    // Counts one decoded element (and, for an array, its storage) against the limits; past
+    // them the rest of the text is skipped.
+    void count(const Value& element) {
+        ++elements_;
+        bytes_ += sizeof(Value);
+        if (element.isArray()) bytes_ += kArrayStorage;
+        if (element.isString() && element.asString().size() >= sizeof(std::string))
+            bytes_ += element.asString().size();
+        if (elements_ > limits_.maxElements || bytes_ > limits_.maxBytes) {
+            overLimits_ = true;
+            pos_ = text_.size();
+        }
+    }
+
+    // An array's own storage beside its Value: the shared block with the Array and its
+    // reference counts.
+    static constexpr std::size_t kArrayStorage = sizeof(Array) + 2 * sizeof(long) + 16;
 
     void skipBlanks() {
         while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
@@ -142,7 +164,10 @@ private:
             return result;
         }
         while (pos_ < text_.size()) {
-            result.append(readElement(depth));
+            Value element = readElement(depth);
+            count(element);
+            if (overLimits_) break;
+            result.append(std::move(element));
             skipBlanks();
             if (pos_ >= text_.size()) break;
             if (text_[pos_] == ',') {
@@ -219,7 +244,11 @@ private:
     }
 
     const std::string& text_;
+    const ArrayTextLimits limits_;
     std::size_t pos_ = 0;
+    std::size_t elements_ = 0;
+    std::size_t bytes_ = 0;
+    bool overLimits_ = false;
 };
 
 }  // namespace
@@ -284,6 +313,13 @@ Value textToValue(const std::string& text, const std::string& typeLetter) {
     if (typeLetter == "B") return Value::codeBlock(text);
     // "C", "M", "O" (the class name) and any other letter keep the text.
     return text;
+}
+
+std::optional<Value> textToArrayWithin(const std::string& text, const ArrayTextLimits& limits) {
+    ArrayTextReader reader(text, limits);
+    Value result = reader.read();
+    if (reader.overLimits()) return std::nullopt;
+    return result;
 }
 
 std::string trim(const std::string& text) { return trimLeft(trimRight(text)); }

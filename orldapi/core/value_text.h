@@ -7,6 +7,8 @@
 //   "B" the code block's source text
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 #include "orldapi/core/value.h"
@@ -25,6 +27,18 @@ ORLDAPI_API std::string valueToText(const Value& value);
 // a text that does not read as the letter's type gives that type's neutral
 // value (0, false, the empty date, NIL).
 ORLDAPI_API Value textToValue(const std::string& text, const std::string& typeLetter);
+
+// Bounds on what one array text may decode to: its elements at every depth, and an estimate
+// of the memory they take (a Value each, an array's shared storage, the bytes of texts too
+// long for a Value's own buffer).
+struct ArrayTextLimits {
+    std::size_t maxElements = static_cast<std::size_t>(-1);
+    std::size_t maxBytes = static_cast<std::size_t>(-1);
+};
+
+// textToValue(text, "A") within the limits; nullopt when the text decodes to more.
+ORLDAPI_API std::optional<Value> textToArrayWithin(const std::string& text,
+                                                   const ArrayTextLimits& limits);
 
 // A finite number in plain decimal digits, never in exponent form: the digits numberToText
 // gives, with the point moved as the exponent says ("1e+20" is "100000000000000000000",

@@ -149,6 +149,22 @@ TEST(FrameDecoding, FramesSplitAnywhereOrJoinedComeOutWhole) {
     }
 }
 
+// A frame of the given body, whatever it holds.
+std::string frameOf(const std::string& body) {
+    std::string frame;
+    const auto length = static_cast<std::uint32_t>(body.size());
+    for (int shift = 24; shift >= 0; shift -= 8) frame += static_cast<char>(length >> shift);
+    return frame + body;
+}
+
+// An array text of `count` copies of one element text.
+std::string arrayTextOf(const std::string& element, std::size_t count,
+                        const std::string& separator = ", ") {
+    std::string body = "{";
+    for (std::size_t i = 0; i < count; ++i) body += (i == 0 ? "" : separator) + element;
+    return body + "}";
+}
+
 struct Garbled {
     const char* name;
     std::string bytes;
@@ -177,8 +193,48 @@ INSTANTIATE_TEST_SUITE_P(
                       Garbled{"four_gigabytes", std::string("\xFF\xFF\xFF\xFF", 4)},
                       Garbled{"text_body", std::string("\0\0\0\x05hello", 9)},
                       Garbled{"unclosed_array", std::string("\0\0\0\x02{1", 6)},
-                      Garbled{"body_after_array", std::string("\0\0\0\x04{1}x", 8)}),
+                      Garbled{"body_after_array", std::string("\0\0\0\x04{1}x", 8)},
+                      // Bodies that would decode to some 25 and 40 times their bytes.
+                      Garbled{"many_empty_arrays", frameOf(arrayTextOf("{}", 1u << 20))},
+                      Garbled{"many_bare_commas", frameOf(arrayTextOf("", 4u << 20, ","))}),
     [](const ::testing::TestParamInfo<Garbled>& info) { return std::string(info.param.name); });
+
+struct BigMessage {
+    const char* name;
+    Value message;
+};
+
+class BigFrame : public ::testing::TestWithParam<BigMessage> {};
+
+// Legitimate messages of many elements decode, the densest ones too: small numbers (the
+// most elements per byte a message writes) and records of short texts.
+TEST_P(BigFrame, DecodesWithinTheLimits) {
+    const std::optional<std::string> frame = encodeFrame(GetParam().message);
+    ASSERT_TRUE(frame.has_value());
+    ASSERT_GT(frame->size(), 4u * kDecodedAllowance);
+    FrameDecoder decoder;
+    ASSERT_TRUE(decoder.feed(*frame));
+    const std::optional<Value> decoded = decoder.next();
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->len(), GetParam().message.len());
+    EXPECT_TRUE(sameContent(*decoded, GetParam().message));
+}
+
+Value manyOf(const Value& element, std::size_t count) {
+    Value list = Value::array({1});
+    for (std::size_t i = 0; i < count; ++i) list.append(element);
+    return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, BigFrame,
+    ::testing::Values(BigMessage{"small_numbers", manyOf(Value(7), 2u << 20)},
+                      BigMessage{"nils", manyOf(Value(), 1u << 20)},
+                      BigMessage{"element_records",
+                                 manyOf(Value::array({"[1]", "7", "N", 64, 0, true, 12, Value(),
+                                                      Value(), Value(), Value(), Value()}),
+                                        1u << 17)}),
+    [](const ::testing::TestParamInfo<BigMessage>& info) { return std::string(info.param.name); });
 
 TEST(FrameDecoding, LengthAtTheLimitIsWaitedForNotRefused) {
     FrameDecoder decoder;
