@@ -4,6 +4,7 @@
 
 const assert = require('assert');
 const fs = require('fs');
+const net = require('net');
 const os = require('os');
 const path = require('path');
 const { spawn, spawnSync } = require('child_process');
@@ -138,8 +139,11 @@ describe('control', function () {
 
 // Starts `orldbg --dap --port 0` (the system picks a free port, which the server names on
 // standard error) and waits until it listens; errors() is all it wrote on standard error so far.
+// A test that fails leaves its server behind: servers still running after a test are killed.
+const servers = [];
 async function listeningServer() {
   const server = spawn(h.orldbg, ['--dap', '--port', '0'], { stdio: ['ignore', 'ignore', 'pipe'], cwd: h.scratchFolder() });
+  servers.push(server);
   let written = '';
   const port = await new Promise((resolve, reject) => {
     server.stderr.on('data', (data) => {
@@ -152,12 +156,21 @@ async function listeningServer() {
   return { server, port, errors: () => written };
 }
 
-// Debugs programs/basics to its end as a client of the server listening on `port`, then checks
-// that the server ended cleanly once that client disconnected.
-async function debugOverPort(server, port) {
+// Debugs programs/basics to its end as a client of the server listening on `port` (at `host`,
+// by default 127.0.0.1), then checks that the server ended cleanly once that client disconnected.
+async function debugOverPort(server, port, host) {
   const client = new DebugClient(h.orldbg, '--dap', 'tervix');
   client.defaultTimeout = 15000;  // the launch builds the program first
-  await client.start(port);
+  if (host) {
+    // The test client connects to 127.0.0.1 only; this is its connection made elsewhere.
+    await new Promise((resolve, reject) => {
+      const socket = net.createConnection(port, host, () => { client.connect(socket, socket); resolve(); });
+      socket.on('error', reject);
+      client._socket = socket;  // so that stopAdapter closes it
+    });
+  } else {
+    await client.start(port);
+  }
   try {
     const ended = client.waitForEvent('exited');
     await h.launchToBreakpoint(client, 'basics', []);
@@ -170,7 +183,22 @@ async function debugOverPort(server, port) {
   assert.strictEqual(status, 0);
 }
 
+// The kernel's row (in /proc/net/tcp) of a closed client of the server at `port`: not
+// established, user 0.
+function closedRowOfNoOne(port) {
+  const remote = `0100007F:${port.toString(16).toUpperCase().padStart(4, '0')}`;
+  return fs.readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1).some((line) => {
+    const fields = line.trim().split(/\s+/);
+    return fields[2] === remote && fields[3] !== '01' && fields[7] === '0';
+  });
+}
+
 describe('--port', function () {
+  afterEach(function () {
+    for (const server of servers.splice(0))
+      if (server.exitCode === null && server.signalCode === null) server.kill('SIGKILL');
+  });
+
   it('serves one client on 127.0.0.1', async function () {
     const { server, port } = await listeningServer();
     assert.ok(port > 0);
@@ -199,6 +227,72 @@ describe('--port', function () {
     assert.match(errors(), /refused a client of another user/);
     await debugOverPort(server, port);
   });
+
+  // Clients that must be served and clients that must not. A client of another user that queues
+  // its launch and closes before the server takes it leaves a socket the kernel lists as no one's
+  // (user 0): the server, stopped meanwhile so that the connection waits, must not take it for
+  // its own, even when it runs as root. IPv6 clients, also one that reaches 127.0.0.1 by its
+  // mapped address, are served.
+  const clients = [
+    { name: 'a client of another user that queued a launch and closed before it was taken', closes: true },
+    { name: 'a client over IPv6 at ::ffff:127.0.0.1', host: '::ffff:127.0.0.1' },
+    { name: 'a client over IPv6 at ::1', host: '::1' },
+  ];
+  for (const row of clients) {
+    it(`${row.closes ? 'refuses' : 'serves'} ${row.name}`, async function () {
+      if (row.closes && !(process.getuid && process.getuid() === 0)) this.skip();
+      const { server, port, errors } = await listeningServer();
+      if (!row.closes) return debugOverPort(server, port, row.host);
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'orldbg-dap-test-'));
+      try {
+        fs.chmodSync(folder, 0o777);
+        const requests = [
+          ['initialize', { adapterID: 'tervix' }],
+          ['launch', { program: h.program('environment'), cwd: folder }],
+          ['configurationDone', {}],
+        ].map(([command, args], i) => {
+          const body = JSON.stringify({ seq: i + 1, type: 'request', command, arguments: args });
+          return `Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`;
+        }).join('');
+        const intruder = `
+          const socket = require('net').connect(${port}, '127.0.0.1', () => {
+            socket.write(${JSON.stringify(requests)}, () => socket.destroy());
+          });
+          socket.on('error', () => {});`;
+        server.kill('SIGSTOP');
+        try {
+          const foreign = spawnSync(process.execPath, ['-e', intruder], { uid: 65534, gid: 65534, timeout: 10000 });
+          assert.strictEqual(foreign.status, 0, 'the other user\'s client ran');
+          // Once its closing is acknowledged the closed socket is listed with user 0.
+          for (let i = 0; i < 200 && !closedRowOfNoOne(port); i++) await new Promise((r) => setTimeout(r, 25));
+          assert.ok(closedRowOfNoOne(port), 'the closed client is listed with user 0');
+        } finally {
+          server.kill('SIGCONT');
+        }
+        for (let i = 0; i < 200 && !/refused a client/.test(errors()); i++)
+          await new Promise((r) => setTimeout(r, 25));
+        assert.match(errors(), /refused a client/);
+        await debugOverPort(server, port);
+        assert.ok(!fs.existsSync(path.join(folder, 'cwd_marker.txt')), 'the other user\'s program ran');
+      } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+      }
+    });
+  }
+
+  // A server that waits for its client ends promptly and cleanly on a terminating signal.
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+    it(`ends on ${signal} while it waits for a client`, async function () {
+      const { server } = await listeningServer();
+      const exited = new Promise((resolve) => server.on('exit', (code, killedBy) => resolve({ code, killedBy })));
+      const sent = Date.now();
+      server.kill(signal);
+      const ended = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 3000))]);
+      if (!ended) server.kill('SIGKILL');
+      assert.ok(ended && Date.now() - sent < 1000, `ended ${ended ? Date.now() - sent + ' ms after' : 'not within 3 s of'} ${signal}`);
+      assert.deepStrictEqual(ended, { code: 0, killedBy: null });
+    });
+  }
 
   it('refuses a port that is no port number', function () {
     for (const port of ['x', '-1', '65536', '', ' 5', '7x', '99999999999999999999']) {

@@ -1,10 +1,11 @@
 // `orldbg --dap [--port N]`: serves the Debug Adapter Protocol on standard input and output,
-// or, with --port, to one client that connects to 127.0.0.1:N.
+// or, with --port, to one client that connects to 127.0.0.1:N (or [::1]:N).
 #include "tools/orldbg/dap/dap_main.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/orldbg/dap/framing.h"
 #include "tools/orldbg/dap/peer_check.h"
@@ -28,7 +30,10 @@ namespace {
 int wakeWriteFd = -1;
 int wakeReadFd = -1;
 
-extern "C" void onTerminatingSignal(int) {
+volatile std::sig_atomic_t signalled = 0;
+
+extern "C" void onTerminatingSignal(int signal) {
+    signalled = signal;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeWriteFd, &byte, 1);
 }
@@ -59,49 +64,96 @@ int serve(int inFd, int outFd) {
             server.badHeader();
             continue;
         }
-        if (!server.handle(body)) break;
+        if (!server.submit(body)) break;
     }
-    server.streamEnded();
+    // After a disconnect or the end of the stream the requests read are still answered; a
+    // signal ends the program at once.
+    server.finish(signalled != 0);
     return 0;
 }
 
-// Listens on 127.0.0.1 only, takes one client of this user; -1 when that fails.
-int acceptOne(int port) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A socket listening on `address` (127.0.0.1 or ::1) at `port`; -1 when that fails.
+int listenOn(const sockaddr* address, socklen_t length) {
+    const int listener = ::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener < 0) return -1;
     const int yes = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 1) != 0) {
+    if (address->sa_family == AF_INET6)
+        ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+    if (::bind(listener, address, length) != 0 || ::listen(listener, 1) != 0) {
+        const int error = errno;
         ::close(listener);
+        errno = error;
         return -1;
     }
+    return listener;
+}
+
+// What waiting for a client came to.
+constexpr int kNoListener = -1;
+constexpr int kSignalled = -2;
+
+// Listens on the loopback addresses, 127.0.0.1 and (where the machine has it) ::1 at the same
+// port, so that a client that reaches "localhost" by either family gets here; takes one client
+// of this user. kSignalled when a terminating signal came first.
+int acceptOne(int port) {
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(static_cast<std::uint16_t>(port));
+    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> listeners;
+    const int first = listenOn(reinterpret_cast<sockaddr*>(&v4), sizeof v4);
+    if (first < 0) return kNoListener;
+    listeners.push_back(first);
     // Port 0 lets the system choose; the line names the port either way, for a client to read.
-    socklen_t length = sizeof address;
-    if (::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    std::fprintf(stderr, "orldbg: listening on 127.0.0.1:%d\n", port);
+    socklen_t length = sizeof v4;
+    if (::getsockname(first, reinterpret_cast<sockaddr*>(&v4), &length) == 0)
+        port = ntohs(v4.sin_port);
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    v6.sin6_addr = in6addr_loopback;
+    // Without IPv6 (or with the port taken there) IPv4 alone serves.
+    const int second = listenOn(reinterpret_cast<sockaddr*>(&v6), sizeof v6);
+    if (second >= 0) listeners.push_back(second);
+    if (second >= 0)
+        std::fprintf(stderr, "orldbg: listening on 127.0.0.1:%d and [::1]:%d\n", port, port);
+    else
+        std::fprintf(stderr, "orldbg: listening on 127.0.0.1:%d\n", port);
+    const auto closeAll = [&listeners] {
+        for (const int listener : listeners) ::close(listener);
+    };
     // Any local user can connect to a loopback port; only this user's clients are served (a
     // client drives the debugger, which starts programs). Others are turned away and the server
     // waits for the next.
     for (;;) {
-        const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            ::close(listener);
-            return -1;
+        std::vector<pollfd> watched;
+        for (const int listener : listeners) watched.push_back({listener, POLLIN, 0});
+        if (wakeReadFd >= 0) watched.push_back({wakeReadFd, POLLIN, 0});
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            closeAll();
+            return kNoListener;
         }
-        const std::optional<uid_t> user = loopbackPeerUser(client);
-        if (user && *user == ::geteuid()) {
-            ::close(listener);
-            return client;
+        if (wakeReadFd >= 0 && (watched.back().revents & POLLIN)) {
+            closeAll();
+            return kSignalled;
         }
-        std::fputs("orldbg: refused a client of another user\n", stderr);
-        ::close(client);
+        for (std::size_t i = 0; i < listeners.size(); ++i) {
+            if (!(watched[i].revents & POLLIN)) continue;
+            const int client = ::accept4(listeners[i], nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) {
+                if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN) continue;
+                closeAll();
+                return kNoListener;
+            }
+            if (servesPeer(client, ::geteuid())) {
+                closeAll();
+                return client;
+            }
+            std::fputs("orldbg: refused a client of another user (or one already gone)\n", stderr);
+            ::close(client);
+        }
     }
 }
 
@@ -130,6 +182,8 @@ int runDap(int argc, char** argv) {
     catchTerminatingSignals();
     if (port >= 0) {
         const int client = acceptOne(port);
+        // A signal while waiting ends the server as it ends a session: cleanly.
+        if (client == kSignalled) return 0;
         if (client < 0) {
             std::fprintf(stderr, "orldbg: cannot listen on 127.0.0.1:%d: %s\n", port,
                          std::strerror(errno));

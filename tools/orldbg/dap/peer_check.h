@@ -9,8 +9,18 @@
 
 namespace orldbg::dap {
 
-// The user id that owns the peer's end of a connected loopback IPv4 socket, from the kernel's
-// table of TCP sockets (/proc/net/tcp); nullopt when it cannot be told.
-std::optional<uid_t> loopbackPeerUser(int connectedFd);
+// The kernel's row for the peer's end of a connected loopback socket (IPv4 or IPv6).
+struct PeerSocket {
+    int state = 0;            // the TCP state as the kernel numbers it (1: established)
+    uid_t uid = 0;            // the user that made the socket
+    unsigned long inode = 0;  // 0 once no process holds the socket any more
+};
+
+// The peer's row, from /proc/net/tcp or /proc/net/tcp6; nullopt when neither lists it.
+std::optional<PeerSocket> loopbackPeerSocket(int connectedFd);
+
+// True only when the peer's socket is established, still held by a process (a live inode) and
+// made by `user`; anything that cannot be told is refused.
+bool servesPeer(int connectedFd, uid_t user);
 
 }  // namespace orldbg::dap

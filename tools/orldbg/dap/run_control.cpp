@@ -76,6 +76,7 @@ void Server::launch(const Json& request, const Json& arguments) {
     if (!session_) session_ = orl::DEBUGAPI().New();
     if (!session_->load(build_->executable(), programArguments, {}, environment))
         return fail(request, "cannot debug " + program + ": " + session_->getLastErrorStr());
+    lifeline_.attach(kernel_, session_->handle);
     phase_ = Phase::Launched;
     respond(request);
     event("process", {{"name", program},

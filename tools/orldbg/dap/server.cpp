@@ -17,6 +17,7 @@ namespace orldbg::dap {
 Server::Server(FrameWriter& out) : out_(out) {}
 
 Server::~Server() {
+    requests_.finish();
     try {
         streamEnded();
     } catch (...) {
@@ -56,23 +57,54 @@ void Server::event(const std::string& name, Json body) {
     out_.send(std::move(message));
 }
 
-void Server::badHeader() { fail(Json::object(), "malformed message header: no Content-Length"); }
+namespace {
 
-bool Server::handle(const std::string& body) {
-    Json request = Json::parse(body, nullptr, false);
-    if (request.is_discarded()) {
-        fail(Json::object(), "malformed JSON in the message");
-        return true;
+bool isRequest(const Json& message) {
+    return message.is_object() && message.value("type", Json()) == "request" &&
+           message.contains("command") && message["command"].is_string() &&
+           message.contains("seq") && message["seq"].is_number_integer();
+}
+
+}  // namespace
+
+void Server::badHeader() {
+    requests_.post([this] { fail(Json::object(), "malformed message header: no Content-Length"); });
+}
+
+bool Server::submit(const std::string& body) {
+    // Parsed here too, for the few requests that cannot wait their turn.
+    const Json request = Json::parse(body, nullptr, false);
+    const std::string command =
+        isRequest(request) ? request["command"].get<std::string>() : std::string();
+    // A pause ends an evaluation in progress (a program that runs is stopped in turn, by
+    // the request itself). A stop reaches the debuggee only while it evaluates or runs.
+    if (command == "pause" && requests_.busy() && !running_) lifeline_.stop();
+    // Ending the program first makes the request thread's call, whatever it waits for,
+    // return; both requests end the program anyway.
+    if (command == "terminate" && phase_ == Phase::Launched) terminating_ = true;
+    if (command == "terminate" || command == "disconnect") lifeline_.kill();
+    requests_.post([this, body] { handle(body); });
+    return command != "disconnect";
+}
+
+void Server::finish(bool now) {
+    if (now) {
+        lifeline_.kill();
+        requests_.dropPending();
     }
-    if (!request.is_object() || request.value("type", Json()) != "request" ||
-        !request.contains("command") || !request["command"].is_string() ||
-        !request.contains("seq") || !request["seq"].is_number_integer()) {
+    requests_.post([this] { streamEnded(); });
+    requests_.finish();
+}
+
+void Server::handle(const std::string& body) {
+    Json request = Json::parse(body, nullptr, false);
+    if (request.is_discarded()) return fail(Json::object(), "malformed JSON in the message");
+    if (!isRequest(request)) {
         // Responses and events from the client need no answer; anything else is refused.
         if (request.is_object() && (request.value("type", Json()) == "response" ||
                                     request.value("type", Json()) == "event"))
-            return true;
-        fail(request, "not a request: needs type \"request\", a seq number and a command");
-        return true;
+            return;
+        return fail(request, "not a request: needs type \"request\", a seq number and a command");
     }
     const std::string command = request["command"].get<std::string>();
     const Json arguments = request.contains("arguments") && request["arguments"].is_object()
@@ -84,7 +116,6 @@ bool Server::handle(const std::string& body) {
         // A wrongly typed argument (a text where a number belongs, say) lands here.
         fail(request, std::string("bad arguments: ") + error.what());
     }
-    return command != "disconnect";
 }
 
 void Server::dispatch(const std::string& command, const Json& request, const Json& arguments) {
@@ -206,7 +237,9 @@ void Server::pause(const Json& request) {
 }
 
 void Server::terminate(const Json& request) {
-    if (phase_ != Phase::Launched) return fail(request, "the program has ended");
+    // The end the request itself brought may have been announced already.
+    if (phase_ != Phase::Launched && !terminating_.exchange(false))
+        return fail(request, "the program has ended");
     respond(request);
     endDebuggee();
     announceEnd();
@@ -222,6 +255,7 @@ void Server::disconnect(const Json& request) {
 
 void Server::streamEnded() {
     endDebuggee();
+    lifeline_.detach();
     // The callback names this server; a kernel that outlives it must not call it.
     if (kernel_) kernel_->setOutputCallback({});
     if (session_) cli::forgetCommandLineSession(session_);

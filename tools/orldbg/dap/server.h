@@ -1,12 +1,16 @@
 // The Debug Adapter Protocol session: one client, one debugged program. Requests arrive on
-// the reading thread (handle); a run or step goes on a worker thread so that requests keep
-// being read while the program runs (pause, terminate, disconnect); the kernel's reader
-// thread delivers the program's output. All three write through one FrameWriter.
+// the reading thread (submit), which hands each to the request thread (handle) in order; a
+// run or step goes on a worker thread so that requests keep being handled while the program
+// runs (pause, terminate, disconnect); the kernel's reader thread delivers the program's
+// output. All of them write through one FrameWriter.
 //
-// Only the worker touches the library while the program runs; the reading thread answers
-// the requests that need a stopped program with an error meanwhile (setBreakpoints stops the
-// program for the change and lets it run on), and reaches the running program only through
-// the calls the process kernel allows from any thread (stop, kill).
+// The reading thread never waits for the debuggee: it reaches it only through the lifeline's
+// stop (a pause ends an evaluation in progress) and kill (terminate, disconnect and a
+// terminating signal end the debuggee at once, so that whatever the request thread waits for
+// returns). Only the worker touches the library while the program runs; the request thread
+// answers the requests that need a stopped program with an error meanwhile (setBreakpoints
+// stops the program for the change and lets it run on), and reaches the running program only
+// through the calls the process kernel allows from any thread (stop, kill).
 #pragma once
 
 #include <atomic>
@@ -20,6 +24,8 @@
 
 #include "orldapi/orldapi.h"
 #include "tools/orldbg/dap/framing.h"
+#include "tools/orldbg/dap/job_queue.h"
+#include "tools/orldbg/dap/lifeline.h"
 #include "tools/orldbg/dap/references.h"
 #include "tools/orldbg/debug_build.h"
 
@@ -32,12 +38,15 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Handles one frame's body; false once the client has disconnected.
-    bool handle(const std::string& body);
-    // The client sent a header block without a usable length.
+    // On the reading thread: takes one frame's body, to be handled in turn; false once the
+    // client has disconnected.
+    bool submit(const std::string& body);
+    // On the reading thread: the client sent a header block without a usable length.
     void badHeader();
-    // The stream ended: the program is ended and the session closed.
-    void streamEnded();
+    // On the reading thread, once reading has stopped: the requests taken are answered, then
+    // the program is ended and the session closed. `now` (a terminating signal): the program
+    // is ended at once and what has not been started is dropped.
+    void finish(bool now);
 
 private:
     enum class Phase { Fresh, Initialized, Launched, Ended };
@@ -54,6 +63,11 @@ private:
         std::string evaluateName;
         orl::VariablePtr group;  // the object seen as the super class
     };
+
+    // Handles one request on the request thread.
+    void handle(const std::string& body);
+    // The program is ended and the session closed.
+    void streamEnded();
 
     // --- messages ---
     void respond(const Json& request, Json body = Json::object());
@@ -150,6 +164,7 @@ private:
     std::atomic<bool> endAnnounced_{false};
     std::atomic<bool> internalPause_{false};
     std::atomic<bool> resumeAfterChange_{false};
+    std::atomic<bool> terminating_{false};  // a terminate came while the program lived
 
     // Read at a stop by the worker, read by the reading thread: guarded.
     std::mutex stopMutex_;
@@ -169,6 +184,9 @@ private:
     std::string logDirectory_;
     std::string logFile_;
     long long logOffset_ = 0;
+
+    Lifeline lifeline_;
+    JobQueue requests_;  // last: its thread ends before the members it uses go
 };
 
 }  // namespace orldbg::dap

@@ -1,0 +1,49 @@
+// One thread running the posted jobs in order.
+#include "tools/orldbg/dap/job_queue.h"
+
+namespace orldbg::dap {
+
+JobQueue::JobQueue() : thread_([this] { loop(); }) {}
+
+JobQueue::~JobQueue() { finish(); }
+
+void JobQueue::post(std::function<void()> job) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (finishing_) return;
+        jobs_.push_back(std::move(job));
+    }
+    ready_.notify_one();
+}
+
+void JobQueue::dropPending() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.clear();
+}
+
+void JobQueue::finish() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        finishing_ = true;
+    }
+    ready_.notify_one();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void JobQueue::loop() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ready_.wait(lock, [this] { return finishing_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;  // finishing, and nothing is left
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+        }
+        job();
+        busy_ = false;
+    }
+}
+
+}  // namespace orldbg::dap
