@@ -1,0 +1,99 @@
+// Requests that must not wait: a pause ends a long evaluation, and disconnect, terminate and a
+// terminating signal end the session within a second or two, also while an evaluation runs or
+// the debuggee is stopped by SIGSTOP (where nothing it is asked is ever answered).
+'use strict';
+
+const assert = require('assert');
+const h = require('./helpers');
+
+const kPrompt = 2000;  // ms: "at once", with room for a loaded machine
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (error) {
+    return false;
+  }
+}
+
+// Resolves with the milliseconds `promise` took, or rejects when it takes longer than `limit`.
+async function within(limit, promise, what) {
+  const start = Date.now();
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${limit} ms`)), limit);
+  });
+  try {
+    await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+  return Date.now() - start;
+}
+
+// The debuggee stopped at a breakpoint of programs/basics: the client, the debuggee's process id,
+// the top frame, and a promise of the server's exit.
+async function stoppedSession() {
+  const client = await h.startClient();
+  const server = client._adapterProcess;
+  const exited = new Promise((resolve) => server.on('exit', (code, signal) => resolve({ code, signal })));
+  const processEvent = client.waitForEvent('process');
+  await h.launchToBreakpoint(client, 'basics', [{ line: 21 }]);
+  await h.stoppedEvent(client);
+  const pid = (await processEvent).body.systemProcessId;
+  return { client, server, exited, pid, frame: await h.topFrame(client) };
+}
+
+describe('requests that must not wait', function () {
+  let session;
+  afterEach(async function () {
+    if (!session) return;
+    if (alive(session.pid)) process.kill(session.pid, 'SIGKILL');
+    session.client.stopAdapter();
+    session = null;
+  });
+
+  // What keeps the debuggee from answering, and how the session is asked to end (or pause).
+  const cases = [
+    { busy: 'evaluating Sleep(30)', action: 'pause' },
+    { busy: 'evaluating Sleep(30)', action: 'disconnect' },
+    { busy: 'evaluating Sleep(30)', action: 'terminate' },
+    { busy: 'stopped by SIGSTOP', action: 'disconnect' },
+    { busy: 'stopped by SIGSTOP', action: 'terminate' },
+    { busy: 'stopped by SIGSTOP', action: 'SIGTERM' },
+  ];
+  for (const { busy, action } of cases) {
+    it(`answers ${action} while the debuggee is ${busy}`, async function () {
+      session = await stoppedSession();
+      const { client, server, exited, pid, frame } = session;
+      const sigstopped = busy.includes('SIGSTOP');
+      if (sigstopped) process.kill(pid, 'SIGSTOP');
+      // An evaluation the debuggee does not finish soon (or, stopped, not at all).
+      const expression = sigstopped ? 'nTotal' : 'Sleep(30)';
+      const evaluation = client.evaluateRequest({ expression, frameId: frame.id, context: 'hover' })
+        .then(() => 'answered', (error) => `failed: ${error.message}`);
+      await new Promise((r) => setTimeout(r, 300));  // the evaluation is under way
+      if (action === 'pause') {
+        await within(kPrompt, client.pauseRequest({ threadId: 1 }), 'pause');
+        await within(kPrompt, evaluation, 'the evaluation a pause ended');
+        // The session goes on: the program is still stopped at its breakpoint.
+        const total = await client.evaluateRequest({ expression: 'nTotal', frameId: frame.id, context: 'watch' });
+        assert.strictEqual(total.body.result, '55');
+        return;
+      }
+      if (action === 'terminate') {
+        const terminated = client.waitForEvent('terminated', kPrompt);
+        await within(kPrompt, client.terminateRequest({}), 'terminate');
+        await terminated;
+        assert.ok(!alive(pid), 'the debuggee is gone');
+        return;
+      }
+      if (action === 'disconnect') await within(kPrompt, client.disconnectRequest({}), 'disconnect');
+      else server.kill(action);
+      await within(kPrompt, exited, 'the server\'s end');
+      assert.deepStrictEqual(await exited, { code: 0, signal: null });
+      assert.ok(!alive(pid), 'the debuggee is gone');
+    });
+  }
+});
