@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -56,14 +58,37 @@ int runCapturing(const std::vector<std::string>& argv, std::string& output) {
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n > 0) output.append(buffer, static_cast<size_t>(n));
-        else if (n == 0 || errno != EINTR) break;
+        if (n > 0)
+            output.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
     }
     ::close(pipeFds[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The temporary folders the DebugBuilds hold, for removeTemporaryBuilds.
+std::mutex& foldersMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<std::string>& temporaryFolders() {
+    static std::set<std::string> folders;
+    return folders;
+}
+
+void holdFolder(const std::string& folder) {
+    const std::lock_guard<std::mutex> lock(foldersMutex());
+    temporaryFolders().insert(folder);
+}
+
+void releaseFolder(const std::string& folder) {
+    const std::lock_guard<std::mutex> lock(foldersMutex());
+    temporaryFolders().erase(folder);
 }
 
 std::string oneLine(std::string text) {
@@ -105,6 +130,7 @@ std::optional<DebugBuild> DebugBuild::make(const std::string& program, std::stri
         return std::nullopt;
     }
     build.temporaryDir_ = dirTemplate;
+    holdFolder(dirTemplate);
     const fs::path source = fs::absolute(program, ec);
     build.executable_ = (fs::path(dirTemplate) / source.stem()).string() + ".exe";
     build.sources_.push_back(source.string());
@@ -137,6 +163,16 @@ DebugBuild::~DebugBuild() {
     if (temporaryDir_.empty()) return;
     std::error_code ec;
     fs::remove_all(temporaryDir_, ec);
+    releaseFolder(temporaryDir_);
+}
+
+void removeTemporaryBuilds() {
+    const std::lock_guard<std::mutex> lock(foldersMutex());
+    for (const std::string& folder : temporaryFolders()) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    temporaryFolders().clear();
 }
 
 }  // namespace orldbg

@@ -36,4 +36,8 @@ private:
 // The tervix command used to build: beside this executable, then the build tree's, then PATH.
 std::string tervixCommand();
 
+// Removes the temporary folders of every DebugBuild that holds one, at once: for a signal
+// that ends the debugger without its destructors. May be called from any thread.
+void removeTemporaryBuilds();
+
 }  // namespace orldbg

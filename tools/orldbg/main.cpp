@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/orldbg/cli/debugger.h"
+#include "tools/orldbg/ending_signals.h"
 #include "tools/orldbg/interactive.h"
 
 #ifdef ORLDBG_HAVE_DAP
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
         options.arguments.erase(options.arguments.begin());
 
     orldbg::cli::Debugger debugger(std::cout);
+    // From here a SIGTERM or SIGHUP leaves no debuggee and no temporary build behind, and a
+    // SIGINT stops the running program.
+    const orldbg::EndingSignals signals(debugger);
     const bool commandsOnStdin = options.batch && options.commandFiles.empty();
     int devNull = -1;
     if (commandsOnStdin || !::isatty(0)) {

@@ -130,6 +130,12 @@ void Debugger::requestStop() {
     if (state_->running) state_->session->stop();
 }
 
+void Debugger::killFromAnyThread() {
+    const double handle = state_->loadedHandle;
+    if (state_->owning && state_->kernel && handle != 0)
+        state_->kernel->_DBGKILLDEBUGGEE(orl::Value(handle));
+}
+
 bool Debugger::isRunning() const { return state_->running; }
 
 std::shared_ptr<orl::DebugAPI> Debugger::session() const { return state_->session; }

@@ -49,6 +49,9 @@ public:
     // Asks a running program, or an evaluation that runs, to stop; may be called from any
     // thread (the CTRL-C watcher).
     void requestStop();
+    // Ends the program at once, from any thread (a signal that ends the debugger): a command
+    // that waits for it comes back. An owning debugger's program only.
+    void killFromAnyThread();
     // True while a run or step command waits for the program.
     bool isRunning() const;
 

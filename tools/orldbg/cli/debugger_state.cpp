@@ -128,6 +128,7 @@ bool DebuggerState::load(const std::string& name, const std::vector<std::string>
         const std::string why = session->getLastErrorStr();
         throw CommandError("Cannot load " + name + (why.empty() ? "" : ": " + why));
     }
+    loadedHandle = session->handle.asNumber();
     build = std::move(made);
     program = name;
     arguments = args;
@@ -175,6 +176,7 @@ void DebuggerState::reportEnd() {
 
 void DebuggerState::unloadProgram() {
     if (!owning || !loaded()) return;
+    loadedHandle = 0;
     session->unload();
     started = false;
     programEnded = false;

@@ -125,6 +125,8 @@ public:
     // True while the program runs for a command or evaluates an expression: a stop request
     // (CTRL-C) is sent only then, when no one changes the session's handle.
     std::atomic<bool> running{false};
+    // The loaded program's handle (0: none), for a kill from another thread.
+    std::atomic<double> loadedHandle{0};
 
 private:
     std::mutex outMutex_;
