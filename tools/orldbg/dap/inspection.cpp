@@ -38,6 +38,25 @@ long numberOf(const orl::Value& value) {
     return 0;
 }
 
+// How many elements of an array one read of the debuggee takes, and how many a client that
+// does not page (a variables request without a count) gets: the first page. A million
+// elements in one answer would pass the channel's frame limit, and no editor shows more than a
+// few hundred at once; the client learns the length from indexedVariables and asks for the
+// ranges it shows with start and count (a count it gives is answered in full, read a page at a
+// time).
+constexpr long kArrayPage = 1000;
+
+// "[12]" → 12; 0 for any other name.
+long indexOfName(const std::string& name) {
+    if (name.size() < 3 || name.front() != '[' || name.back() != ']') return 0;
+    long index = 0;
+    for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(name[i])) || index > 1'000'000'000) return 0;
+        index = index * 10 + (name[i] - '0');
+    }
+    return index;
+}
+
 bool wantsHex(const Json& arguments) {
     return arguments.contains("format") && arguments["format"].is_object() &&
            arguments["format"].value("hex", false);
@@ -226,16 +245,19 @@ std::vector<Server::Child> Server::childrenOf(const Reference& reference, long s
         const long length = array ? array->getLength(true) : -1;
         if (length <= 0) return children;
         const long first = std::clamp(start, 0L, length) + 1;
-        const long take = count > 0 ? std::min(count, length - first + 1) : length - first + 1;
-        if (take <= 0) return children;
-        const auto page = parent->explode(first, take);
-        if (!page) return children;
-        long position = first;
-        for (const auto& element : page->getVariables()) {
-            const std::string index = "[" + std::to_string(position++) + "]";
-            children.push_back(
-                {element, index,
-                 reference.evaluateName.empty() ? "" : reference.evaluateName + index, nullptr});
+        const long left = length - first + 1;
+        const long take = count > 0 ? std::min(count, left) : std::min(kArrayPage, left);
+        for (long from = first; from < first + take; from += kArrayPage) {
+            const auto page = parent->explode(from, std::min(kArrayPage, first + take - from));
+            if (!page) break;
+            long position = from;
+            for (const auto& element : page->getVariables()) {
+                const std::string index = "[" + std::to_string(position++) + "]";
+                children.push_back(
+                    {element, index,
+                     reference.evaluateName.empty() ? "" : reference.evaluateName + index,
+                     nullptr});
+            }
         }
         return children;
     }
@@ -373,12 +395,11 @@ void Server::evaluate(const Json& request, const Json& arguments) {
     if (arguments.contains("frameId") && !selectFrame(arguments["frameId"].get<long>()))
         return fail(request, "no such frame");
     orl::Value error;
-    orl::VariablePtr result = session_->executeMacro(expression, error);
+    orl::VariablePtr result = evaluateHeld(expression, error);
     if (!result)
         return fail(request, error.isString() && !error.asString().empty()
                                  ? error.asString()
                                  : "cannot evaluate " + expression);
-    result = heldInContainer(result, expression);
     result->setName(expression);
     const Json entry = describe({result, expression, expression, nullptr}, wantsHex(arguments));
     Json body = {{"result", entry["value"]},
@@ -409,24 +430,46 @@ void Server::runCommand(const Json& request, const std::string& line) {
     }
 }
 
-orl::VariablePtr Server::heldInContainer(const orl::VariablePtr& result,
-                                         const std::string& expression) {
+orl::VariablePtr Server::evaluateHeld(const std::string& expression, orl::Value& error) {
     // An evaluation's array or object comes without a handle of its own, so its elements
-    // could not be read: the value is stored into a container of the debuggee, whose
-    // handle then reaches it, until the program runs again.
+    // could not be read: the value is stored into a container of the debuggee, whose handle
+    // then reaches it until the program runs again. The expression is evaluated once, as the
+    // value stored (evaluating it again would repeat its side effects, a pop from a queue, say,
+    // and show the second result). A container that ends up holding anything else is used for
+    // the next evaluation.
+    if (scratch_.empty()) {
+        const orl::Value container = kernel_->_DBGCONNEWNIL();
+        if (!container.isString() || container.asString().empty())
+            return session_->executeMacro(expression, error);
+        scratch_ = container.asString();
+    }
+    const std::string container = scratch_;
+    const std::string stored = container + " := (" + expression + ")";
+    orl::VariablePtr result = session_->executeMacro(stored, error);
+    if (!result) {
+        // The words of an error name the expression as the client wrote it.
+        if (error.isString()) {
+            std::string text = error.asString();
+            for (std::size_t at = text.find(stored); at != std::string::npos;
+                 at = text.find(stored, at + expression.size()))
+                text.replace(at, stored.size(), expression);
+            error = text;
+        }
+        return result;
+    }
     const std::string letter = result->getDataType().asString();
     if ((letter != "A" && letter != "O") || result->getHandle().asNumber() > 0) return result;
-    const orl::Value container = kernel_->_DBGCONNEWNIL();
-    if (!container.isString() || container.asString().empty()) return result;
-    containers_.push_back(container.asString());
-    if (!session_->executeMacro(container.asString() + " := (" + expression + ")")) return result;
+    containers_.push_back(container);
+    scratch_.clear();
     orl::Value data = orl::deepCopy(result->getSysData());
-    data.set(orl::SD_HANDLE, orl::_DBGSTRHANDLETONUM(container));
+    data.set(orl::SD_HANDLE, orl::_DBGSTRHANDLETONUM(orl::Value(container)));
     data.set(orl::SD_HANDLE_TEXT, container);
     return orl::DBGVariable::createVar(letter, session_, data);
 }
 
 void Server::releaseContainers() {
+    if (!scratch_.empty()) containers_.push_back(scratch_);
+    scratch_.clear();
     for (const std::string& container : containers_) kernel_->_DBGCONRELEASE(container);
     containers_.clear();
 }
@@ -438,7 +481,14 @@ void Server::setVariable(const Json& request, const Json& arguments) {
     const Reference reference = *found;
     const std::string name = arguments.value("name", "");
     const std::string text = arguments.value("value", "");
-    for (const Child& child : childrenOf(reference, 0, 0)) {
+    // An array's element is read alone (the array may be far longer than one page).
+    const long index = reference.kind != Reference::Kind::Scope &&
+                               reference.variable->getDataType() == orl::Value("A")
+                           ? indexOfName(name)
+                           : 0;
+    const long start = index > 0 ? index - 1 : 0;
+    const long count = index > 0 ? 1 : 0;
+    for (const Child& child : childrenOf(reference, start, count)) {
         if (!child.variable || child.name != name) continue;
         orl::Value error;
         if (!child.variable->modify(text, {}, error))
@@ -446,7 +496,7 @@ void Server::setVariable(const Json& request, const Json& arguments) {
                                      ? error.asString()
                                      : "cannot set " + name);
         // Read back as the program now holds it.
-        for (const Child& now : childrenOf(reference, 0, 0))
+        for (const Child& now : childrenOf(reference, start, count))
             if (now.variable && now.name == name) {
                 const Json entry = describe(now, wantsHex(arguments) || reference.hex);
                 Json body = {{"value", entry["value"]},

@@ -141,7 +141,9 @@ private:
     std::vector<Child> childrenOf(const Reference& reference, long start, long count);
     Json describe(const Child& child, bool hex);
     std::vector<orl::VariablePtr> scopeVariables(ScopeKind kind);
-    orl::VariablePtr heldInContainer(const orl::VariablePtr& result, const std::string& expression);
+    // Evaluates the expression once, into a container of the debuggee when it gives an array
+    // or an object; null (and `error`) when it cannot be evaluated.
+    orl::VariablePtr evaluateHeld(const std::string& expression, orl::Value& error);
     void releaseContainers();
     // A Debug Console line "-exec <orldbg command>", run through the command layer.
     void runCommand(const Json& request, const std::string& line);
@@ -177,6 +179,7 @@ private:
     int selectedLevel_ = 0;
     long focusedThread_ = 1;               // the thread the reads go to (the stopped one at first)
     std::vector<std::string> containers_;  // the debuggee's containers evaluations filled
+    std::string scratch_;  // a container made for evaluations that holds nothing of note yet
 
     // Breakpoint ids by file and line, and the file log points write their messages to.
     std::map<std::pair<std::string, long>, int> breakpointIds_;
