@@ -141,7 +141,9 @@ std::vector<DirectoryEntry> Platform::listDirectory(const std::string& directory
         const std::time_t modified = info.st_mtime;
         localtime_r(&modified, &local);
         const auto date = Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-        entries.push_back({name, date.value_or(Date{}), clockText(local)});
+        const long long nanoseconds =
+            static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+        entries.push_back({name, date.value_or(Date{}), clockText(local), nanoseconds});
     }
     closedir(dir);
     return entries;

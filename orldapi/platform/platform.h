@@ -29,11 +29,13 @@ struct ORLDAPI_API PathConventions {
     bool isAbsolute(const std::string& name) const;
 };
 
-// One entry of a directory listing, with its modification date and time ("hh:mm:ss").
+// One entry of a directory listing, with its modification date and time ("hh:mm:ss"), and the
+// modification time in nanoseconds since the epoch where the host tells it (0 otherwise).
 struct ORLDAPI_API DirectoryEntry {
     std::string name;
     Date modificationDate;
     std::string modificationTime;
+    long long modificationNanoseconds = 0;
 };
 
 using MessageSink = std::function<void(const std::string& message, const std::string& extra)>;

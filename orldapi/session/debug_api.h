@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orldapi/core/class_object.h"
@@ -137,8 +138,14 @@ private:
     Value runCommand(Value (DebugKernel::*command)(const Value&));
     void leaveStop();
 
-    // The name of a fresh error log in the current directory, upper-cased, or "".
+    // The name of a fresh error log in the current directory, upper-cased, or "": one this
+    // program wrote, so not one that stood there unchanged since its load.
     virtual std::string checkForErrorLog();
+    // Notes the error logs of the current directory as the program is loaded, with their
+    // modification stamps (a stamp is "date time" and, where the host tells, nanoseconds).
+    void noteErrorLogsAtLoad();
+    std::vector<std::pair<std::string, std::string>> errorLogsAtLoad_;
+    bool errorLogsNoted_ = false;
 
     Value arguments;
     Value debugInit;

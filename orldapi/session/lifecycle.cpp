@@ -102,6 +102,8 @@ bool DebugAPI::load(const Value& exe, const Value& arguments, const Value& debug
     if (programLoaded(handle)) unload();
     // Another program: the names read in an earlier one's stop do not hold for it.
     forgetCallStackNames();
+    // An error log that stands there now is not this program's, unless the program writes it.
+    noteErrorLogsAtLoad();
     const Value answer =
         debugKernel()->_DBGLOADAPPLICATION(*name, arguments, debugInit, environment);
     // Anything but a handle number counts as the kernel's 0.

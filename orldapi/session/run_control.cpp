@@ -1,6 +1,8 @@
 // DebugAPI: run control and run state — running, stepping, stopping and killing the
 // debuggee, and how it stands: running, idle, how it ended, and the last kernel error in words.
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "orldapi/core/value_text.h"
 #include "orldapi/platform/platform.h"
@@ -52,6 +54,13 @@ bool isErrorLogName(const std::string& upperName) {
     for (const char* name : kErrorLogNames)
         if (upperName == name) return true;
     return false;
+}
+
+// When a file was last written, as precisely as the host tells it: a log rewritten in the
+// same second as the load differs from the one that stood there then only in nanoseconds.
+std::string modificationStamp(const DirectoryEntry& entry) {
+    return entry.modificationDate.toText() + " " + entry.modificationTime + " " +
+           std::to_string(entry.modificationNanoseconds);
 }
 
 }  // namespace
@@ -156,6 +165,17 @@ std::string DebugAPI::getLastErrorStr() {
     return text;
 }
 
+void DebugAPI::noteErrorLogsAtLoad() {
+    Platform& host = platform();
+    errorLogsAtLoad_.clear();
+    for (const DirectoryEntry& entry :
+         host.listDirectory(host.currentDirectory(), kErrorLogSuffix)) {
+        const std::string name = upper(entry.name);
+        if (isErrorLogName(name)) errorLogsAtLoad_.emplace_back(name, modificationStamp(entry));
+    }
+    errorLogsNoted_ = true;
+}
+
 std::string DebugAPI::checkForErrorLog() {
     Platform& host = platform();
     const Date today = host.today();
@@ -163,9 +183,16 @@ std::string DebugAPI::checkForErrorLog() {
     for (const DirectoryEntry& entry :
          host.listDirectory(host.currentDirectory(), kErrorLogSuffix)) {
         const std::string name = upper(entry.name);
-        if (isErrorLogName(name) && TIMEDIFFSEC(entry.modificationDate, entry.modificationTime,
-                                                today, now) < kFreshLogSeconds)
-            return name;
+        if (!isErrorLogName(name) || TIMEDIFFSEC(entry.modificationDate, entry.modificationTime,
+                                                 today, now) >= kFreshLogSeconds)
+            continue;
+        // A log that stood there as the program was loaded, and has not been written since,
+        // is an earlier run's, however young.
+        const std::pair<std::string, std::string> stamped{name, modificationStamp(entry)};
+        if (errorLogsNoted_ && std::find(errorLogsAtLoad_.begin(), errorLogsAtLoad_.end(),
+                                         stamped) != errorLogsAtLoad_.end())
+            continue;
+        return name;
     }
     return "";
 }

@@ -2,6 +2,8 @@
 // error in words.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -103,6 +105,45 @@ TEST(ExitMessage, AFreshErrorLogIsNamedAndAStaleOneIgnored) {
         }
         kernel->exitCode = c.code;
         EXPECT_EQ(DEBUGAPI().New()->getExitMessage(), c.expected);
+    }
+}
+
+TEST(ExitMessage, AnErrorLogCountsOnlyWhenTheLoadedProgramWroteIt) {
+    using namespace std::chrono_literals;
+    enum class Log { None, Before, BeforeThisSecond, ByTheRun, RewrittenByTheRun };
+    const struct {
+        const char* what;
+        Log log;
+        const char* expected;
+    } cases[] = {
+        {"none", Log::None, "Program terminated, Exit Code: 0"},
+        // An earlier run's log, a second old and so still young, or of this very second.
+        {"before the load", Log::Before, "Program terminated, Exit Code: 0"},
+        {"before the load, same second", Log::BeforeThisSecond, "Program terminated, Exit Code: 0"},
+        {"by the run", Log::ByTheRun,
+         "Program terminated abnormally, see ORLFATAL.LOG, Exit Code: 0"},
+        {"rewritten by the run", Log::RewrittenByTheRun,
+         "Program terminated abnormally, see ORLFATAL.LOG, Exit Code: 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto kernel = std::make_shared<ScriptedKernel>();
+        test::KernelGuard guard(kernel);
+        test::TempDir dir;
+        test::WorkingDirectoryGuard inDir(dir.path());
+        dir.write("app.exe", "");
+        if (c.log == Log::Before || c.log == Log::BeforeThisSecond ||
+            c.log == Log::RewrittenByTheRun)
+            dir.write("ORLFATAL.LOG", "an earlier run's error\n");
+        if (c.log == Log::Before) dir.age("ORLFATAL.LOG", 1);
+        const auto session = DEBUGAPI().New();
+        ASSERT_TRUE(session->load(dir.file("app.exe")));
+        // The run's own write comes a moment later (past the file system's clock tick).
+        std::this_thread::sleep_for(30ms);
+        if (c.log == Log::ByTheRun || c.log == Log::RewrittenByTheRun)
+            dir.write("ORLFATAL.LOG", "this run's error\n");
+        kernel->exitCode = 0;
+        EXPECT_EQ(session->getExitMessage(), c.expected);
     }
 }
 
