@@ -41,7 +41,11 @@ void JobQueue::loop() {
             jobs_.pop_front();
             busy_ = true;
         }
-        job();
+        try {
+            job();
+        } catch (...) {
+            // A job answers its own failures; nothing may end this thread but finish.
+        }
         busy_ = false;
     }
 }

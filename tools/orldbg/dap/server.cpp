@@ -72,8 +72,7 @@ void Server::badHeader() {
 }
 
 bool Server::submit(const std::string& body) {
-    // Parsed here too, for the few requests that cannot wait their turn.
-    const Json request = Json::parse(body, nullptr, false);
+    Json request = Json::parse(body, nullptr, false);
     const std::string command =
         isRequest(request) ? request["command"].get<std::string>() : std::string();
     // A pause ends an evaluation in progress (a program that runs is stopped in turn, by
@@ -83,7 +82,7 @@ bool Server::submit(const std::string& body) {
     // return; both requests end the program anyway.
     if (command == "terminate" && phase_ == Phase::Launched) terminating_ = true;
     if (command == "terminate" || command == "disconnect") lifeline_.kill();
-    requests_.post([this, body] { handle(body); });
+    requests_.post([this, request = std::move(request)] { handle(request); });
     return command != "disconnect";
 }
 
@@ -96,8 +95,7 @@ void Server::finish(bool now) {
     requests_.finish();
 }
 
-void Server::handle(const std::string& body) {
-    Json request = Json::parse(body, nullptr, false);
+void Server::handle(const Json& request) {
     if (request.is_discarded()) return fail(Json::object(), "malformed JSON in the message");
     if (!isRequest(request)) {
         // Responses and events from the client need no answer; anything else is refused.
@@ -238,8 +236,8 @@ void Server::pause(const Json& request) {
 
 void Server::terminate(const Json& request) {
     // The end the request itself brought may have been announced already.
-    if (phase_ != Phase::Launched && !terminating_.exchange(false))
-        return fail(request, "the program has ended");
+    const bool endedByThis = terminating_.exchange(false);
+    if (phase_ != Phase::Launched && !endedByThis) return fail(request, "the program has ended");
     respond(request);
     endDebuggee();
     announceEnd();

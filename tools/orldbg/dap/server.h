@@ -64,8 +64,8 @@ private:
         orl::VariablePtr group;  // the object seen as the super class
     };
 
-    // Handles one request on the request thread.
-    void handle(const std::string& body);
+    // Handles one message (as parsed; discarded when it is no JSON) on the request thread.
+    void handle(const Json& request);
     // The program is ended and the session closed.
     void streamEnded();
 
