@@ -61,11 +61,17 @@ Received Channel::receive(std::optional<std::chrono::milliseconds> timeout,
             framesReceived_.fetch_add(1, std::memory_order_relaxed);
             return {ReceiveStatus::Message, std::move(*message)};
         }
+        // Shut down here (a kill or unload): the stream ended, as it does when the agent closes
+        // it; any other failure left the channel broken.
+        if (!decoder_.broken() && shutDown_) return {ReceiveStatus::Closed, {}};
         if (decoder_.broken() || failed_) {
             failed_ = true;
             return {ReceiveStatus::Broken, {}};
         }
-        if (deadline) {
+        // While the spin lasts the read only looks, so that this thread is still running
+        // when a quick answer comes instead of being woken for it.
+        const bool spinning = spin.count() > 0 && Clock::now() < spinEnd;
+        if (deadline && !spinning) {
             // Checked before every read, so that a peer writing without end cannot hold a
             // limited wait past its deadline.
             if (Clock::now() >= *deadline) return {ReceiveStatus::Timeout, {}};
@@ -80,9 +86,6 @@ Received Channel::receive(std::optional<std::chrono::milliseconds> timeout,
         }
         // Without a deadline the read itself waits (the socket blocks): one system call per
         // answer instead of a poll and a read. A shutdown from another thread ends the wait.
-        // While the spin lasts the read only looks, so that this thread is still running
-        // when a quick answer comes instead of being woken for it.
-        const bool spinning = !deadline && spin.count() > 0 && Clock::now() < spinEnd;
         const ssize_t n = ::recv(socket_.get(), buffer, sizeof buffer, spinning ? MSG_DONTWAIT : 0);
         if (n < 0 && spinning && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // Nothing yet: the processor goes to whatever else may run on it (the debuggee's
@@ -118,6 +121,7 @@ ChannelTraffic Channel::traffic() const {
 }
 
 void Channel::shutdown() {
+    shutDown_ = true;
     failed_ = true;
     ::shutdown(socket_.get(), SHUT_RDWR);
 }

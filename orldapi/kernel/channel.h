@@ -54,8 +54,8 @@ public:
     // channel is then unusable). Never raises SIGPIPE.
     bool send(const Value& message);
 
-    // Waits for the next message, at most `timeout` (no limit when none is given). Without a
-    // timeout, the first `spin` of the wait polls the socket on this thread before it sleeps.
+    // Waits for the next message, at most `timeout` (no limit when none is given). The first
+    // `spin` of the wait polls the socket on this thread before it sleeps.
     Received receive(std::optional<std::chrono::milliseconds> timeout = std::nullopt,
                      std::chrono::microseconds spin = std::chrono::microseconds(0));
 
@@ -72,6 +72,7 @@ private:
     std::mutex sendMutex_;
     FrameDecoder decoder_;
     std::atomic<bool> failed_{false};
+    std::atomic<bool> shutDown_{false};
     std::atomic<std::uint64_t> framesSent_{0};
     std::atomic<std::uint64_t> bytesSent_{0};
     std::atomic<std::uint64_t> framesReceived_{0};

@@ -6,11 +6,15 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace orl::kernel {
@@ -116,6 +120,52 @@ std::vector<char*> pointersOf(std::vector<std::string>& texts) {
     return pointers;
 }
 
+// A descriptor of the process itself (Linux 5.3 on; waiting through it 5.4 on); -1 without.
+int openProcessDescriptor(pid_t pid) {
+#if defined(SYS_pidfd_open)
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd < 0) return -1;
+    // Waiting through it needs 5.4: a system that cannot do that keeps to the process id.
+    siginfo_t info{};
+    if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(fd), &info,
+                 WEXITED | WNOHANG | WNOWAIT) != 0 &&
+        errno == EINVAL) {
+        ::close(static_cast<int>(fd));
+        return -1;
+    }
+    return static_cast<int>(fd);
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+bool sendSignal(int pidfd, pid_t pid, int signal) {
+#if defined(SYS_pidfd_send_signal)
+    if (pidfd >= 0) return ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
+#endif
+    return ::kill(pid, signal) == 0;
+}
+
+// The wait status waitpid would have given for what waitid told.
+int waitStatusOf(const siginfo_t& info) {
+    if (info.si_code == CLD_EXITED) return (info.si_status & 0xff) << 8;
+    if (info.si_code == CLD_DUMPED) return (info.si_status & 0x7f) | 0x80;
+    return info.si_status & 0x7f;
+}
+
+// The state letter of /proc/<pid>/stat ("R", "S", "T", ...); 0 when it cannot be read.
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
+    // The name in parentheses may hold anything, parentheses and blanks too: the state
+    // follows the last closing one.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) return 0;
+    return text[close + 2];
+}
+
 void setNonBlocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -158,6 +208,8 @@ std::unique_ptr<DebuggeeProcess> DebuggeeProcess::start(const LaunchSpec& launch
     if (error != 0) return nullptr;
     process->pid_ = pid;
     process->reaped_ = false;
+    // Right away: the child is not reaped yet, so the id still names it.
+    process->pidfd_.reset(openProcessDescriptor(pid));
 
     // The child holds its own copies now; the reader sees the end of its output once the
     // child and whatever inherited the pipes are gone.
@@ -166,6 +218,7 @@ std::unique_ptr<DebuggeeProcess> DebuggeeProcess::start(const LaunchSpec& launch
     try {
         process->reader_ =
             std::thread([raw = process.get(), sink = std::move(sink)] { raw->readOutput(sink); });
+        process->readerStarted_ = true;
     } catch (const std::system_error&) {
         // No thread for its output: the started process is not kept (the destructor kills
         // and reaps it).
@@ -181,6 +234,22 @@ DebuggeeProcess::~DebuggeeProcess() {
 }
 
 bool DebuggeeProcess::reapLocked(bool wait) {
+    while (!reaped_ && pidfd_.valid()) {
+        siginfo_t info{};
+        const int result = ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_.get()),
+                                    &info, WEXITED | (wait ? 0 : WNOHANG));
+        if (result == 0 && info.si_pid != 0) {
+            reaped_ = true;
+            status_ = waitStatusOf(info);
+        } else if (result < 0 && errno == EINTR) {
+            continue;
+        } else if (result < 0) {
+            // ECHILD: the system reaped it (a host that ignores SIGCHLD); its status is lost.
+            reaped_ = true;
+        } else {
+            return false;  // still running
+        }
+    }
     while (!reaped_) {
         int status = 0;
         const pid_t result = ::waitpid(pid_, &status, wait ? 0 : WNOHANG);
@@ -216,11 +285,45 @@ bool DebuggeeProcess::waitForEnd(std::chrono::milliseconds limit) {
 }
 
 void DebuggeeProcess::kill() {
+    {
+        const std::lock_guard<std::mutex> lock(readerMutex_);
+        killed_ = true;
+    }
+    readerDone_.notify_all();
     const std::lock_guard<std::mutex> lock(mutex_);
     if (reapLocked(false)) return;
-    // The process is not reaped yet, so its id cannot have been given to another process.
-    ::kill(pid_, SIGKILL);
+    // Through the process descriptor the signal reaches this process or none. (Without one:
+    // the process is not reaped, so its id is still its own unless the system reaps for a
+    // host that ignores SIGCHLD, in the moment between the look and the signal.)
+    sendSignal(pidfd_.get(), pid_, SIGKILL);
+    // The programs it started end with it: it leads its own group, whose id stays its own
+    // while the leader is not reaped or a member lives. A stopped process dies of SIGKILL too.
+    ::kill(-pid_, SIGKILL);
     reapLocked(true);
+}
+
+std::optional<int> DebuggeeProcess::stopSignal() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (reapLocked(false)) return std::nullopt;
+    // 'T': stopped by a signal; 't': held by a tracer.
+    const char state = processState(pid_);
+    if (state != 'T' && state != 't') return std::nullopt;
+    siginfo_t info{};
+    const int result =
+        pidfd_.valid() ? ::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_.get()),
+                                  &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT)
+                       : ::waitid(P_PID, static_cast<id_t>(pid_), &info,
+                                  WEXITED | WSTOPPED | WNOHANG | WNOWAIT);
+    // An end found now: the state read was of the ending process (or, without a descriptor,
+    // of another one with its number); it is not stopped.
+    if (result == 0 && info.si_pid != 0 &&
+        (info.si_code == CLD_EXITED || info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED))
+        return std::nullopt;
+    if (result == 0 && info.si_pid != 0 &&
+        (info.si_code == CLD_STOPPED || info.si_code == CLD_TRAPPED))
+        return info.si_status;
+    // Stopped, but its stop was already told to someone else (a host's own wait).
+    return 0;
 }
 
 std::optional<int> DebuggeeProcess::waitStatus() {
@@ -242,6 +345,22 @@ void DebuggeeProcess::finishOutput(std::chrono::milliseconds limit) {
     reader_.join();
 }
 
+bool DebuggeeProcess::deliverOutput(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(readerMutex_);
+    if (!readerStarted_) return true;
+    std::uint64_t target[2] = {0, 0};
+    const int fds[2] = {outRead_.get(), errRead_.get()};
+    for (int i = 0; i < 2; ++i) {
+        int pending = 0;
+        if (::ioctl(fds[i], FIONREAD, &pending) != 0 || pending < 0) pending = 0;
+        target[i] = taken_[i] + static_cast<std::uint64_t>(pending);
+    }
+    return readerDone_.wait_for(lock, limit, [&] {
+        return readerFinished_ || killed_ ||
+               (delivered_[0] >= target[0] && delivered_[1] >= target[1]);
+    });
+}
+
 void DebuggeeProcess::readOutput(OutputSink sink) {
     // The host's signals go to its own threads; and a host whose stdout is a closed pipe
     // gets EPIPE from the default copy, not a SIGPIPE that would end it.
@@ -257,10 +376,23 @@ void DebuggeeProcess::readOutput(OutputSink sink) {
     char buffer[16 * 1024];
     // Reads what a stream holds now; false at its end.
     const auto drain = [&](Stream& stream) {
+        const int index = stream.number - 1;
         for (;;) {
-            const ssize_t n = ::read(stream.fd, buffer, sizeof buffer);
+            ssize_t n = 0;
+            {
+                // Counted under the lock that deliverOutput looks at the pipes under, so that
+                // every byte is either still in its pipe or counted as taken.
+                const std::lock_guard<std::mutex> lock(readerMutex_);
+                n = ::read(stream.fd, buffer, sizeof buffer);
+                if (n > 0) taken_[index] += static_cast<std::uint64_t>(n);
+            }
             if (n > 0) {
                 if (sink) sink(stream.number, std::string_view(buffer, static_cast<size_t>(n)));
+                {
+                    const std::lock_guard<std::mutex> lock(readerMutex_);
+                    delivered_[index] += static_cast<std::uint64_t>(n);
+                }
+                readerDone_.notify_all();
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;

@@ -3,6 +3,13 @@
 // only (the host's other children are none of its business), and never left a zombie: the
 // destructor kills what still runs and reaps it.
 //
+// A process descriptor (pidfd) taken right after the spawn names the process itself, not its
+// number: waits, signals and looks at its state go through it, so that a host which lets the
+// system reap its children (SIGCHLD ignored) never signals or waits for another process that
+// was given the same number after the debuggee's end. A kill ends the debuggee's process
+// group with it (the programs it started). Without process descriptors (Linux before 5.4)
+// the process id serves as before.
+//
 // In the child: descriptor 0 is the host's standard input or the one given, 1 and 2 are
 // pipes to the host, kChannelFd is the agent's end of the channel, and every other
 // descriptor is closed. Signal dispositions and the signal mask start at their defaults, and
@@ -13,6 +20,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,8 +64,12 @@ public:
     bool ended();
     // Waits up to `limit` for the process to end by itself; true when it did.
     bool waitForEnd(std::chrono::milliseconds limit);
-    // Kills the process unless it ended, and reaps it. Safe from any thread, any number of times.
+    // Kills the process and its process group unless it ended, and reaps it. Safe from any
+    // thread, any number of times. An output wait (deliverOutput) in another thread returns.
     void kill();
+    // While the process is stopped by a signal (SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, or held by
+    // a tracer): that signal, 0 when it cannot be told; nullopt while it runs or once it ended.
+    std::optional<int> stopSignal();
     // The status waitpid gave, once reaped; nullopt before, or when the status was lost
     // (a host that lets the system reap its children).
     std::optional<int> waitStatus();
@@ -65,12 +77,19 @@ public:
     // After the end: waits up to `limit` until the output reader has delivered everything
     // the process wrote, then stops the reader.
     void finishOutput(std::chrono::milliseconds limit);
+    // Waits up to `limit` until the sink has been given every byte that is in the output
+    // pipes now (and every byte the reader took from them before): what the debuggee wrote
+    // before an answer it sent is delivered once this returns. False when the limit passed
+    // first. Returns early once the process is killed or the reader ended.
+    bool deliverOutput(std::chrono::milliseconds limit);
 
 private:
     bool reapLocked(bool wait);
+    bool exitedLocked();
     void readOutput(OutputSink sink);
 
     pid_t pid_ = -1;
+    UniqueFd pidfd_;  // the process itself; invalid where the system has none
     std::mutex mutex_;
     bool reaped_ = true;  // until a process was started: nothing to wait for
     std::optional<int> status_;
@@ -80,10 +99,15 @@ private:
     UniqueFd wakeRead_;
     UniqueFd wakeWrite_;
     std::thread reader_;
-    std::mutex finishMutex_;  // one finishOutput at a time: the reader is joined once
+    bool readerStarted_ = false;  // set once before the process is handed out
+    std::mutex finishMutex_;      // one finishOutput at a time: the reader is joined once
     std::mutex readerMutex_;
-    std::condition_variable readerDone_;
+    std::condition_variable readerDone_;  // also told when bytes were delivered
     bool readerFinished_ = false;
+    bool killed_ = false;  // guarded by readerMutex_, like the counts
+    // Bytes of each stream (1, 2) the reader took from its pipe, and those the sink got.
+    std::uint64_t taken_[2] = {0, 0};
+    std::uint64_t delivered_[2] = {0, 0};
 };
 
 }  // namespace orl::kernel

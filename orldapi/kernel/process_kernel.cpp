@@ -24,6 +24,9 @@ namespace {
 
 // Long enough for the reader thread to hand over what a reaped process left in its pipes.
 constexpr std::chrono::milliseconds kOutputDrain{500};
+// How long an answer waits for the output before it when calls have no deadline: an output
+// callback that blocks must not hold the call for ever.
+constexpr long long kOutputWaitCeiling = 60 * 60 * 1000;
 
 void writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -210,20 +213,53 @@ std::optional<Value> ProcessKernel::exchange(Session& session, Value request) {
     // Running only once the command is on its way: a stop that another thread sends because
     // it saw the run always follows the command on the channel, never overtakes it.
     const bool run = isRunCommand(function);
+    const bool evaluation = function == "_DBGEXECUTEMACRO";
     if (run) runState_ = 2;
-    const std::chrono::microseconds spin = run ? std::chrono::microseconds(0) : options_.answerSpin;
+    // A run has no deadline (the program runs as long as it runs), an evaluation its own.
+    const std::chrono::milliseconds limit = run          ? std::chrono::milliseconds(0)
+                                            : evaluation ? options_.evaluationTimeout
+                                                         : options_.callTimeout;
+    const auto started = std::chrono::steady_clock::now();
+    std::chrono::microseconds spin = run ? std::chrono::microseconds(0) : options_.answerSpin;
     for (;;) {
-        Received received = session.channel.receive(std::nullopt, spin);
+        // In slices, so that a debuggee stopped by a signal is noticed while the call waits.
+        Received received = session.channel.receive(options_.stateCheckInterval, spin);
+        spin = std::chrono::microseconds(0);
+        if (received.status == ReceiveStatus::Timeout) {
+            if (const std::optional<int> signal = session.process->stopSignal()) {
+                abandonCall(session, run || evaluation);
+                stopSignal_ = *signal;
+                lastError_ = kErrorDebuggeeStopped;
+                return std::nullopt;
+            }
+            if (limit.count() > 0 && std::chrono::steady_clock::now() - started >= limit) {
+                abandonCall(session, run || evaluation);
+                lastError_ = kErrorNoAnswer;
+                return std::nullopt;
+            }
+            continue;
+        }
         if (received.status == ReceiveStatus::Message) {
-            if (!isAnswerShape(received.message)) {
+            const bool refused = isRefusalOf(received.message, sequence);
+            if (!refused && !isAnswerShape(received.message)) {
                 endAfterChannelLoss(session, true);
                 return std::nullopt;
             }
-            // Frames that answer no waiting request are passed over (an agent sends none now).
-            if (received.message.at(1) != Value(sequence)) continue;
+            // Frames that answer no waiting request are passed over: the late answer of a
+            // call given up on (abandonCall).
+            if (!refused && received.message.at(1) != Value(sequence)) continue;
+            // What the debuggee wrote before it answered is in the pipes now (the agent
+            // writes its output first): it reaches the output callback before this returns.
+            session.process->deliverOutput(options_.callTimeout.count() > 0
+                                               ? options_.callTimeout
+                                               : std::chrono::milliseconds(kOutputWaitCeiling));
+            if (refused) {
+                lastError_ = received.message.at(2).asInteger();
+                return std::nullopt;
+            }
             return std::move(received.message);
         }
-        // Closed, or broken (a garbled or cut frame): a read without a limit never times out.
+        // Closed, or broken (a garbled or cut frame).
         const bool programEnded =
             endAfterChannelLoss(session, received.status == ReceiveStatus::Broken);
         // A run that ends because the program exited has reached the program's end.
@@ -234,6 +270,13 @@ std::optional<Value> ProcessKernel::exchange(Session& session, Value request) {
         }
         return std::nullopt;
     }
+}
+
+void ProcessKernel::abandonCall(Session& session, bool runsProgramCode) {
+    if (!runsProgramCode) return;
+    Value notification = makeRequest(0, "_DBGSTOP");
+    notification.append(session.handle);
+    session.channel.send(notification);
 }
 
 void ProcessKernel::assignArgument(Value& argument, const Value& after) {

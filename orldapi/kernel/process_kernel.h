@@ -9,8 +9,16 @@
 //   262 the program file is missing; 266 no socket pair; 273 the process could not be
 //   started; 267 the program never said hello (not a Tervix executable, or no agent);
 //   274 a hello of another protocol; 269 garbled frames; 272 the channel closed while the
-//   process lived on (it is killed); 263 the run was ended by _DBGSTOP; after a crash the
-//   negative exception code of the crash (exit_status.h); 0 after a call that succeeded.
+//   process lived on (it is killed); 263 the run was ended by _DBGSTOP; 277 the answer was
+//   too large for the channel (the agent refused it); 278 the debuggee is stopped by a signal
+//   (SIGSTOP: SIGCONT lets it go on); 279 no answer within Options::callTimeout; after a
+//   crash the negative exception code of the crash (exit_status.h); 0 after a call that
+//   succeeded.
+//
+// Output. When any call returns, every byte the debuggee wrote to its standard output and
+// error before it answered has been given to the output callback: the agent writes its
+// program's buffered output before each answer, and the kernel, once the answer is read,
+// waits until its reader has delivered what the pipes held then.
 //
 // Threads. _DBGSTOP, _DBGRUNSTATE, _DBGEXITCODE, _DBGLASTERROR, _DBGHASDEBUGINFO,
 // _DBGKILLDEBUGGEE and _DBGDELETEAPPLICATION may come from any thread at any time, also
@@ -55,6 +63,17 @@ public:
         // answer within it saves the wake-up of the caller's thread, which on a virtual
         // machine costs as much as the agent's work for a small call. 0: sleep at once.
         std::chrono::microseconds answerSpin{50};
+        // How long a call waits for its answer before it fails with 279: the debuggee is
+        // wedged. Not for run commands (the program runs as long as it runs) nor evaluations
+        // (evaluationTimeout). 0: no limit.
+        std::chrono::milliseconds callTimeout{30000};
+        // The same for an evaluation. None by default: an evaluation runs the user's code,
+        // which may take long by right; a stop request (_DBGSTOP) ends it, and the agent ends
+        // one after 20 million statements by itself. 0: no limit.
+        std::chrono::milliseconds evaluationTimeout{0};
+        // How often a call that waits looks whether the debuggee is stopped by a signal
+        // (SIGSTOP and the like): a stopped debuggee fails the call with 278 within about this.
+        std::chrono::milliseconds stateCheckInterval{100};
     };
 
     ProcessKernel();
@@ -153,8 +172,13 @@ private:
     // The same without the check that the debuggee still runs (265, 258).
     std::shared_ptr<Session> sessionOf(const Value* handle);
     std::shared_ptr<Session> currentSession() const;
-    // One request and its answer; nullopt when the debuggee is gone (last error set).
+    // One request and its answer; nullopt when the debuggee is gone, stopped by a signal,
+    // wedged or refused the answer (last error set).
     std::optional<Value> exchange(Session& session, Value request);
+    // A call no longer waits for its answer (the debuggee is stopped by a signal, or the
+    // deadline passed): a run or an evaluation is asked to stop, so that the program stands
+    // once it goes on and its late answer, passed over, frees the agent for the next request.
+    void abandonCall(Session& session, bool runsProgramCode);
     // The channel closed, or broke with garbage: the debuggee is ended (killed unless it
     // closed and ends by itself) and reaped, and the last error says how. True when it ended
     // by itself with an exit status, as a program's end does.
@@ -242,6 +266,8 @@ private:
     std::atomic<int> runState_{0};
     std::atomic<long long> exitCode_{-1};
     std::atomic<long long> lastError_{0};
+    // The stop signal of the debuggee when a call failed with 278 (0 when it was not told).
+    std::atomic<int> stopSignal_{0};
 };
 
 }  // namespace orl

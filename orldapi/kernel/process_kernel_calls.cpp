@@ -1,7 +1,9 @@
 // ProcessKernel's kernel functions that the agent answers: each one request, the arguments
 // as given, and its answer (process_kernel.h, forward).
-#include "orldapi/kernel/process_kernel.h"
+#include <csignal>
+#include <string>
 
+#include "orldapi/kernel/process_kernel.h"
 #include "orldapi/kernel/protocol.h"
 
 namespace orl {
@@ -91,8 +93,39 @@ Value ProcessKernel::_DBGSETPROCEDURE(const Value& h, const Value& procedure, co
     return forward(&DebugKernel::_DBGSETPROCEDURE, "_DBGSETPROCEDURE", &h, h, procedure, a, b);
 }
 
+namespace {
+
+// The name of a signal that stops a process.
+std::string stopSignalName(int signal) {
+    switch (signal) {
+        case SIGSTOP:
+            return "SIGSTOP";
+        case SIGTSTP:
+            return "SIGTSTP";
+        case SIGTTIN:
+            return "SIGTTIN";
+        case SIGTTOU:
+            return "SIGTTOU";
+        case SIGTRAP:
+            return "SIGTRAP";
+        case 0:
+            return "by a signal";
+        default:
+            return "signal " + std::to_string(signal);
+    }
+}
+
+}  // namespace
+
 Value ProcessKernel::_DBGEXECUTEMACRO(const Value& text) {
-    return forward(&DebugKernel::_DBGEXECUTEMACRO, "_DBGEXECUTEMACRO", nullptr, text);
+    const Value answer = forward(&DebugKernel::_DBGEXECUTEMACRO, "_DBGEXECUTEMACRO", nullptr, text);
+    // The kernel's own failures of an evaluation are told in its error text, as the agent
+    // tells an evaluation's errors.
+    const long long error = lastError_.load();
+    if (error == kernel::kErrorDebuggeeStopped)
+        return "oError:description : the debuggee is stopped (" + stopSignalName(stopSignal_) + ")";
+    if (error == kernel::kErrorNoAnswer) return "oError:description : the debuggee did not answer";
+    return answer;
 }
 
 Value ProcessKernel::_DBGREADLOCALS(const Value& h, Value& records, Value& count) {

@@ -36,6 +36,10 @@ Value makeRequest(double sequence, std::string_view function) {
     return Value::array({sequence, std::string(function)});
 }
 
+bool isRefusalOf(const Value& message, double sequence) {
+    return message.isArray() && message.at(1) == Value(-sequence) && message.at(2).isNumber();
+}
+
 bool isAnswerShape(const Value& message) {
     return message.isArray() && message.len() >= 2 && message.at(1).isNumber();
 }

@@ -16,6 +16,9 @@
 // call. Sequences count up from 1 per debuggee. Sequence 0 marks a notification, which gets
 // no answer: only {0, "_DBGSTOP", h} is sent so, at any time, also while a request waits.
 //
+// Refusals (agent -> kernel), in place of an answer the agent cannot send (beyond the frame
+// limit): {-sequence, error}; an evaluation's is an answer with its error text instead.
+//
 // Answers (agent -> kernel), one per request, in the order of the requests:
 //     {sequence, result, ref1, ..., refK, error}
 // result is the function's answer; ref1..refK the by-reference arguments after the call,
@@ -70,7 +73,15 @@ enum KernelError : int {
     kErrorCreateProcess = 273,     // Error creating debuggee process
     kErrorProcessInfo = 274,       // Invalid process info
     kErrorDebugInfo = 275,         // Invalid debug info
+    kErrorAnswerTooLarge = 277,    // The answer is too large (over 64 MiB)
+    kErrorDebuggeeStopped = 278,   // Debuggee is stopped by a signal
+    kErrorNoAnswer = 279,          // Debuggee did not answer in time
 };
+
+// A refusal, the agent's answer to a request whose real answer it cannot send (one beyond the
+// frame limit): {-sequence, error}. The call fails as when the kernel cannot ask (the
+// refusing kernel's answer, the by-reference arguments left alone) with that error number.
+bool isRefusalOf(const Value& message, double sequence);
 
 // True for the functions whose answer waits for the program to stop.
 bool isRunCommand(std::string_view function);

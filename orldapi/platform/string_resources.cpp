@@ -34,6 +34,9 @@ std::string builtinStringResource(int id) {
         {274, "Invalid process info"},
         {275, "Invalid debug info"},
         {276, "User interface not running"},
+        {277, "The answer is too large (over 64 MiB)"},
+        {278, "Debuggee is stopped by a signal"},
+        {279, "Debuggee did not answer in time"},
         // Exit messages.
         {500, "Program terminated"},
         {501, " by CTRL-C Exception"},
@@ -43,6 +46,10 @@ std::string builtinStringResource(int id) {
         {505, " abnormally, see "},
         {506, "File was not compiled/linked with Tervix debug information"},
         {507, "Possible DLL version conflict"},
+        // Explanations of the kernel's errors 277 to 279.
+        {508, "the debugger's channel carries at most 64 MiB per message"},
+        {509, "SIGCONT lets it go on"},
+        {510, "it may hang; a stop request or a kill ends the wait"},
     };
     const auto found = resources.find(id);
     return found == resources.end() ? std::string() : found->second;

@@ -122,14 +122,16 @@
 // the call stack and the breakpoint functions; the library matches breakpoints to the current
 // position by equal texts.
 //
-// Error numbers (_DBGLASTERROR): 0 none; 256 to 276 are the library's messages of those ids
+// Error numbers (_DBGLASTERROR): 0 none; 256 to 279 are the library's messages of those ids
 // (256 "OS System error", 257 "File has no debug information", 258 "Invalid handle", 259
 // "Debug-Application cannot be started", 260 "Debug-Interface is used by another application",
 // 261 "Debug-Application terminated", 262 "File could not be opened", 263 "Debuggee was
 // stopped", 264 "Unknown Exception", 265 "No connection to debugge", 266 "Pipe cannot be
 // created", 267 "Pipe cannot be connected", 268 to 272 pipe communication errors (connect,
 // transfer, exit, flush, disconnect), 273 "Error creating debuggee process", 274 "Invalid
-// process info", 275 "Invalid debug info", 276 "User interface not running"); a negative
+// process info", 275 "Invalid debug info", 276 "User interface not running", 277 "The answer
+// is too large (over 64 MiB)", 278 "Debuggee is stopped by a signal", 279 "Debuggee did not
+// answer in time"); a negative
 // number is an exception code of the debuggee (-1073741819, C0000005, a crash); any other
 // number is an operating-system error number (errno).
 //

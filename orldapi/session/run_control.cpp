@@ -20,7 +20,8 @@ namespace {
 constexpr int kOsSystemError = 256;
 constexpr int kNoDebugInformation = 257;
 constexpr int kFileCouldNotBeOpened = 262;
-constexpr int kLastKernelMessage = 276;
+constexpr int kAnswerTooLarge = 277;
+constexpr int kLastKernelMessage = 279;
 constexpr int kProgramTerminated = 500;
 constexpr int kByCtrlC = 501;
 constexpr int kExitCodeIs = 502;
@@ -29,6 +30,7 @@ constexpr int kException = 504;
 constexpr int kAbnormallySee = 505;
 constexpr int kNotCompiledWithDebugInfo = 506;
 constexpr int kDllVersionConflict = 507;
+constexpr int kFirstChannelExplanation = 508;  // of 277, 278, 279 in turn
 
 // The operating system's error number for "no such file".
 constexpr long kSystemFileNotFound = 2;
@@ -155,6 +157,8 @@ std::string DebugAPI::getExplanation(const Value& errorNumber) {
     if (code == kNoDebugInformation) return resource(kNotCompiledWithDebugInfo);
     if (code == kFileCouldNotBeOpened) return platform().systemMessage(kSystemFileNotFound);
     if (code < 0) return resource(kDllVersionConflict);
+    if (code >= kAnswerTooLarge && code <= kLastKernelMessage)
+        return resource(kFirstChannelExplanation + static_cast<int>(code) - kAnswerTooLarge);
     return platform().systemMessage(errorNumber.asInteger());
 }
 

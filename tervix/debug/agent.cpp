@@ -70,6 +70,26 @@ void Agent::settle() {
     stopClaimed = false;
 }
 
+bool Agent::sendAnswer(const Message& reply, bool evaluation) {
+    // The program's output first: its bytes are in the pipes before the answer is on the
+    // channel, which is what lets the kernel deliver them before the call returns.
+    rt.flushOut();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    AgentChannel::Sent sent = channel.send(reply);
+    if (sent == AgentChannel::Sent::TooLarge) {
+        // Beyond the frame limit the kernel would wait for an answer that never comes: the
+        // request fails instead, and the channel goes on.
+        const Message sequence = reply.at(1);
+        sent = channel.send(
+            evaluation ? Message::array({sequence,
+                                         std::string("oError:description : ") + kAnswerTooLargeText,
+                                         kErrorAnswerTooLarge})
+                       : Message::array({-sequence.asNumber(), kErrorAnswerTooLarge}));
+    }
+    return sent == AgentChannel::Sent::Whole;
+}
+
 bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& description) {
     // The flag is cleared when a run stops: a stop sent because of this run has arrived or
     // comes after its answer, where it does nothing.
@@ -77,13 +97,11 @@ bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& de
     selectedFrame = 0;
     stoppedIn(th);
     handles.forgetEndedCalls();
-    // What the program wrote so far is shown before it stops.
-    rt.flushOut();
-    std::fflush(stdout);
     if (pendingRun != 0) {
         lastKind = kind;
         lastDescription = description;
-        channel.send(Message::array({pendingRun, true, Message::array({kind, description})}));
+        // What the program wrote so far goes before the stop (sendAnswer flushes it).
+        sendAnswer(Message::array({pendingRun, true, Message::array({kind, description})}));
         pendingRun = 0;
     }
     for (;;) {
@@ -94,19 +112,19 @@ bool Agent::serveStop(Thread& th, const std::string& kind, const std::string& de
             const Message reply = answer(*request);
             // An evaluation's stop ends with its answer.
             settle();
-            channel.send(reply);
+            sendAnswer(reply, function == "_DBGEXECUTEMACRO");
             continue;
         }
         const double sequence = request->at(1).asNumber();
         if (function == "_DBGSTEPBACK" || function == "_DBGREDOSTEPOVER") {
             // No record of past states to replay: the program stays where it stopped.
-            channel.send(Message::array(
+            sendAnswer(Message::array(
                 {sequence, false, Message::array({lastKind, lastDescription}), kErrorNoReplay}));
             continue;
         }
         if (ended) {
             settle();
-            channel.send(Message::array({sequence, false, Message::array({"end", ""})}));
+            sendAnswer(Message::array({sequence, false, Message::array({"end", ""})}));
             continue;
         }
         pendingRun = sequence;
@@ -155,7 +173,7 @@ int finishAgent(Runtime& rt, int exitCode) {
         a->finished = true;
     }
     if (a->pendingRun != 0)
-        a->channel.send(Message::array({a->pendingRun, true, Message::array({"end", ""})}));
+        a->sendAnswer(Message::array({a->pendingRun, true, Message::array({"end", ""})}));
     a->pendingRun = 0;
     return exitCode;
 }

@@ -25,18 +25,21 @@ void AgentChannel::startReader() {
     reader_.detach();
 }
 
-bool AgentChannel::send(const orl::Value& message) {
+AgentChannel::Sent AgentChannel::send(const orl::Value& message) {
     const std::optional<std::string> frame = orl::kernel::encodeFrame(message);
-    if (!frame) return false;
+    if (!frame) return Sent::TooLarge;
     const std::lock_guard<std::mutex> lock(writeMutex_);
     std::size_t sent = 0;
     while (sent < frame->size()) {
         const ssize_t n = ::send(fd_, frame->data() + sent, frame->size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            ::shutdown(fd_, SHUT_RDWR);
+            return Sent::Failed;
+        }
         sent += static_cast<std::size_t>(n);
     }
-    return true;
+    return Sent::Whole;
 }
 
 std::optional<orl::Value> AgentChannel::nextRequest() {

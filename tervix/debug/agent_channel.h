@@ -24,8 +24,15 @@ public:
     AgentChannel& operator=(const AgentChannel&) = delete;
 
     void startReader();
-    // Writes one message whole; false when it cannot be framed or the channel is gone.
-    bool send(const orl::Value& message);
+    enum class Sent {
+        Whole,     // the frame is written
+        TooLarge,  // the message is beyond the frame limit: nothing written, the channel good
+        Failed,    // the write failed: the channel is lost (the kernel is gone or cut off)
+    };
+    // Writes one message whole. A failed write shuts the socket down, so that the reader
+    // notices the loss and the kernel sees the end of the stream (a frame cut short, if any,
+    // breaks its reading) instead of waiting for the rest.
+    Sent send(const orl::Value& message);
     // The next request; nullopt once the channel is closed or garbled and no request is left.
     std::optional<orl::Value> nextRequest();
     bool lost() const;

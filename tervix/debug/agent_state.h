@@ -35,7 +35,10 @@ using Message = orl::Value;
 // Error numbers of the kernel interface the agent answers with.
 inline constexpr int kErrorNoDebugInfo = 257;
 inline constexpr int kErrorInvalidHandle = 258;
-inline constexpr int kErrorNoReplay = 275;  // step back, redo: no record of past states
+inline constexpr int kErrorNoReplay = 275;        // step back, redo: no record of past states
+inline constexpr int kErrorAnswerTooLarge = 277;  // an answer beyond the channel's frame limit
+// The evaluation's error text of an answer beyond the frame limit.
+inline constexpr const char* kAnswerTooLargeText = "the answer is too large (over 64 MiB)";
 
 // The initialiser of a class's instance variables (run by `new` before `init`): no procedure
 // of its file, so a step runs through it like one statement.
@@ -54,6 +57,11 @@ struct Agent {
     // requests until a run command comes. Answers false when the channel is gone.
     bool serveStop(Thread& th, const std::string& kind, const std::string& description);
     void requestStop();
+    // Sends an answer (or a run command's stop) after the program's buffered output, so that
+    // the output is in its pipes before the answer is on the channel. An answer beyond the
+    // frame limit is replaced by the request's failure: an evaluation's error text, else the
+    // refusal {-sequence, 277}. False when the channel is lost.
+    bool sendAnswer(const Message& reply, bool evaluation = false);
     // Nothing runs or evaluates any more: stops that come from now on do nothing.
     void settle();
 

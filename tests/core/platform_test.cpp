@@ -44,6 +44,9 @@ TEST(StringResources, EveryIdHasItsExactText) {
         {274, "Invalid process info"},
         {275, "Invalid debug info"},
         {276, "User interface not running"},
+        {277, "The answer is too large (over 64 MiB)"},
+        {278, "Debuggee is stopped by a signal"},
+        {279, "Debuggee did not answer in time"},
         {500, "Program terminated"},
         {501, " by CTRL-C Exception"},
         {502, ", Exit Code: "},
@@ -52,13 +55,16 @@ TEST(StringResources, EveryIdHasItsExactText) {
         {505, " abnormally, see "},
         {506, "File was not compiled/linked with Tervix debug information"},
         {507, "Possible DLL version conflict"},
+        {508, "the debugger's channel carries at most 64 MiB per message"},
+        {509, "SIGCONT lets it go on"},
+        {510, "it may hang; a stop request or a kill ends the wait"},
     };
     Platform host;
     for (const auto& [id, text] : expected) {
         SCOPED_TRACE(id);
         EXPECT_EQ(host.stringResource(id), text);
     }
-    for (const int unknown : {0, 4, 255, 277, 399, 401, 499, 508, -1}) {
+    for (const int unknown : {0, 4, 255, 280, 399, 401, 499, 511, -1}) {
         SCOPED_TRACE(unknown);
         EXPECT_EQ(host.stringResource(unknown), "");
     }

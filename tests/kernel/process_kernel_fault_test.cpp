@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <thread>
 
 #include "fake_agent_kernel.h"
 #include "kernel_fixture.h"
@@ -158,6 +159,58 @@ TEST_F(FakeAgentTest, DestroyingTheKernelEndsItsDebuggee) {
     kernel.reset();
     EXPECT_TRUE(hasNoChild());
 }
+
+}  // namespace
+}  // namespace orl::test
+
+namespace orl::test {
+namespace {
+
+struct Wedged {
+    const char* name;
+    const char* mode;
+    bool evaluation;  // an evaluation that waits for a stop, else a read the agent is slow at
+};
+
+class WedgedDebuggee : public FakeAgentTest, public ::testing::WithParamInterface<Wedged> {};
+
+// A call the debuggee does not answer fails at its deadline with 279; the late answer is
+// passed over, and the next call is answered as ever.
+TEST_P(WedgedDebuggee, FailsTheCallAtItsDeadlineAndTheNextOneIsAnswered) {
+    ProcessKernel::Options options = generousWaits();
+    options.callTimeout = std::chrono::milliseconds(300);
+    options.evaluationTimeout = std::chrono::milliseconds(300);
+    kernel = caughtKernel(options);
+    const Value handle = load(GetParam().mode);
+    ASSERT_NE(handle, Value(0));
+    const auto started = std::chrono::steady_clock::now();
+    if (GetParam().evaluation) {
+        EXPECT_EQ(kernel->_DBGEXECUTEMACRO("HANG"),
+                  Value("oError:description : the debuggee did not answer"));
+    } else {
+        Value file;
+        Value line;
+        EXPECT_EQ(kernel->_DBGGETCURRENTFILEANDLINE(handle, file, line), Value(false));
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(279));
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    // The evaluation given up on was asked to stop; the slow read answers late. Either
+    // answer is passed over (the slow one comes within the next call's wait).
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().evaluation ? 0 : 1800));
+    EXPECT_EQ(kernel->_DBGEXECUTEMACRO("nCount * 2"), Value("N: 84"));
+    EXPECT_EQ(kernel->_DBGLASTERROR(), Value(0));
+    EXPECT_EQ(kernel->_DBGRUNSTATE(handle), Value(1));
+    EXPECT_EQ(kernel->_DBGDELETEAPPLICATION(handle), Value(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, WedgedDebuggee,
+                         ::testing::Values(Wedged{"evaluation", "script", true},
+                                           Wedged{"read", "slow", false}),
+                         [](const ::testing::TestParamInfo<Wedged>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace orl::test

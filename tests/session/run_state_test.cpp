@@ -177,7 +177,14 @@ TEST_F(LastErrorTest, LastMessageAndLastErrorStrPutTheErrorInWords) {
          "Exception: 0xC0000005: Possible DLL version conflict"},
         {-1, "Exception: 0xFFFFFFFF", "Exception: 0xFFFFFFFF: Possible DLL version conflict"},
         {5, "OS System error: 5", "OS System error: 5: system text 5"},
-        {277, "OS System error: 277", "OS System error: 277: system text 277"},
+        {277, "The answer is too large (over 64 MiB)",
+         "The answer is too large (over 64 MiB): the debugger's channel carries at most 64 MiB "
+         "per message"},
+        {278, "Debuggee is stopped by a signal",
+         "Debuggee is stopped by a signal: SIGCONT lets it go on"},
+        {279, "Debuggee did not answer in time",
+         "Debuggee did not answer in time: it may hang; a stop request or a kill ends the wait"},
+        {280, "OS System error: 280", "OS System error: 280: system text 280"},
         {Value(), "OS System error: 0", "OS System error: 0: system text 0"},
     };
     for (const auto& c : cases) {

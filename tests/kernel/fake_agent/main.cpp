@@ -22,6 +22,9 @@
 //     chatty   before every answer a frame that answers nothing ({0, "NOTE"})
 //     nodebug  a program without debug information: breakpoints, locals and file names are
 //              refused with error 257 (the references still filled)
+//     child    starts a child process first (it writes "child:<pid>" on standard output,
+//              then sleeps); otherwise as script
+//     slow     as script, but the first answer after the load's comes after 2 s
 // Evaluations in every mode: "ARGS" the arguments joined by "|", "ENV:NAME" a variable,
 // "STDIN" one line of standard input, "FDS" the open descriptors, "HANG" waits for a stop,
 // "BIG:n" a text of n bytes, "SIZE:text" the length of the text.
@@ -29,6 +32,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -208,6 +212,11 @@ void serve(const Value& request) {
     const std::string function = request.at(2).asString();
     if (request.at(1) == Value(0)) return;  // a stop while nothing runs does nothing
     if (mode == "chatty") sendMessage(Value::array({0, "NOTE"}));
+    static bool slowed = false;
+    if (mode == "slow" && function != "_DBGLOADAPPLICATION" && !slowed) {
+        slowed = true;
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
     if (function == "_DBGLOADAPPLICATION") {
         sendMessage(mode == "refuse" ? answer(request, {false, 257}) : answer(request, {true}));
     } else if (mode == "nodebug" && function == "_DBGSETUSERBREAKPOINT") {
@@ -258,6 +267,15 @@ int main(int argc, char** argv) {
     if (!fd) return 9;  // no channel: a plain program
     channel = std::atoi(fd);
     if (mode == "nohello") return 7;
+    if (mode == "child") {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(channel);
+            std::printf("child:%ld\n", static_cast<long>(::getpid()));
+            std::fflush(stdout);
+            for (;;) ::pause();
+        }
+    }
     if (mode == "hang")
         for (;;) ::pause();
     ::unsetenv("TERVIX_DEBUG_FD");
