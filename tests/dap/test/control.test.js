@@ -236,11 +236,21 @@ describe('--port', function () {
   const clients = [
     { name: 'a client of another user that queued a launch and closed before it was taken', closes: true },
     { name: 'a client over IPv6 at ::ffff:127.0.0.1', host: '::ffff:127.0.0.1' },
-    { name: 'a client over IPv6 at ::1', host: '::1' },
+    { name: 'a client over IPv6 at ::1', host: '::1', needsV6Loopback: true },
   ];
+  // A machine without IPv6 on its loopback (a container may have it turned off) has no ::1
+  // to listen on or to connect to; the server then listens on 127.0.0.1 alone.
+  const hasV6Loopback = (() => {
+    try {
+      return /^0{31}1 /m.test(fs.readFileSync('/proc/net/if_inet6', 'utf8'));
+    } catch (error) {
+      return false;
+    }
+  })();
   for (const row of clients) {
     it(`${row.closes ? 'refuses' : 'serves'} ${row.name}`, async function () {
       if (row.closes && !(process.getuid && process.getuid() === 0)) this.skip();
+      if (row.needsV6Loopback && !hasV6Loopback) this.skip();
       const { server, port, errors } = await listeningServer();
       if (!row.closes) return debugOverPort(server, port, row.host);
       const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'orldbg-dap-test-'));

@@ -38,8 +38,10 @@ extern "C" void onTerminatingSignal(int signal) {
     [[maybe_unused]] const ssize_t written = ::write(wakeWriteFd, &byte, 1);
 }
 
-// SIGTERM, SIGINT and SIGHUP end the server as the end of its input does: the debuggee is
-// ended and the temporary build removed.
+// SIGTERM, SIGINT and SIGHUP end the server, with status 0 as the end of its input does: a
+// server waiting for its client stops waiting; in a session the debuggee is killed at once
+// (whatever it was doing), requests not yet handled are dropped and the temporary build is
+// removed.
 void catchTerminatingSignals() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
