@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "tools/orldbg/cli/value_format.h"
 
@@ -68,26 +66,6 @@ void DebuggerState::debuggeeOutput(std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     debuggeeLineOpen_ = bytes.back() != '\n';
-    outputBytes_ += static_cast<long>(bytes.size());
-}
-
-void DebuggerState::settleOutput() {
-    // The agent flushes the program's output before it answers a stop, but the kernel's
-    // reader thread may still hold it: wait until nothing came for a few milliseconds.
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(500);
-    long seen = outputBytes_;
-    auto quietSince = steady_clock::now();
-    while (steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds(2));
-        const long now = outputBytes_;
-        if (now != seen) {
-            seen = now;
-            quietSince = steady_clock::now();
-        } else if (steady_clock::now() - quietSince >= milliseconds(25)) {
-            break;
-        }
-    }
 }
 
 bool DebuggerState::loaded() const { return session->handle.asNumber() != 0; }

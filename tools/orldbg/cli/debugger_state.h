@@ -49,11 +49,10 @@ public:
     // --- output: the commands' text and the debuggee's arrive on different threads ---
     void write(const std::string& text);
     void line(const std::string& text) { write(text + "\n"); }
-    // Called on the kernel's reader thread with the debuggee's output.
+    // Called on the kernel's reader thread with the debuggee's output. The process kernel has
+    // given every byte the program wrote before an answer by the time the call returns, so
+    // what the program printed before a stop is written before the stop's report.
     void debuggeeOutput(std::string_view bytes);
-    // Waits until the debuggee's output has been quiet for a moment, so that what it printed
-    // before a stop is shown before the stop.
-    void settleOutput();
 
     // --- the program ---
     bool loaded() const;          // a debuggee process is there (maybe ended)
@@ -130,7 +129,6 @@ public:
 
 private:
     std::mutex outMutex_;
-    std::atomic<long> outputBytes_{0};
     bool debuggeeLineOpen_ = false;  // the debuggee's last output did not end its line
     std::string cachedFile_;
     std::vector<std::string> cachedLines_;

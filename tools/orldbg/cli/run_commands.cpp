@@ -23,12 +23,10 @@ BreakpointNumber* breakpointHere(DebuggerState& state) {
 }
 
 // Runs one command of the session and waits for the program; CTRL-C may stop it meanwhile.
+// When it returns, what the program wrote before it stopped has been written.
 void waitFor(DebuggerState& state, const std::function<void()>& command) {
-    {
-        const RunningScope scope(state.running);
-        command();
-    }
-    state.settleOutput();
+    const RunningScope scope(state.running);
+    command();
 }
 
 // Runs, and keeps running while a breakpoint's hit rules or condition do not want the stop
@@ -190,10 +188,10 @@ bool killProgram(DebuggerState& state, const CommandLine&) {
     state.requireLoaded();
     if (state.ended()) throw CommandError("The program is not being run (it has ended).");
     state.session->killDebuggee();
-    state.settleOutput();
     state.programEnded = true;
-    state.line("Program killed.");
+    // The unload takes in what the program wrote before the kill: it comes before the word.
     if (state.owning) state.unloadProgram();
+    state.line("Program killed.");
     return true;
 }
 
