@@ -165,9 +165,11 @@ std::string arrayTextOf(const std::string& element, std::size_t count,
     return body + "}";
 }
 
+// The bytes are made by the test that uses them: a parameter's value is built when the test
+// program starts, and every test of this program runs as a program of its own.
 struct Garbled {
     const char* name;
-    std::string bytes;
+    std::string (*bytes)();
 };
 
 class FrameRefusal : public ::testing::TestWithParam<Garbled> {};
@@ -175,7 +177,7 @@ class FrameRefusal : public ::testing::TestWithParam<Garbled> {};
 // A good frame first: the break must not swallow what came before it.
 TEST_P(FrameRefusal, BreaksTheStreamForGood) {
     FrameDecoder decoder;
-    decoder.feed(*encodeFrame(Value::array({1, "good"})) + GetParam().bytes);
+    decoder.feed(*encodeFrame(Value::array({1, "good"})) + GetParam().bytes());
     const std::optional<Value> good = decoder.next();
     ASSERT_TRUE(good.has_value());
     EXPECT_EQ(good->at(2), Value("good"));
@@ -188,20 +190,21 @@ TEST_P(FrameRefusal, BreaksTheStreamForGood) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, FrameRefusal,
-    ::testing::Values(Garbled{"zero_length", std::string("\0\0\0\0", 4)},
-                      Garbled{"length_beyond_limit", std::string("\x04\x00\x00\x01", 4)},
-                      Garbled{"four_gigabytes", std::string("\xFF\xFF\xFF\xFF", 4)},
-                      Garbled{"text_body", std::string("\0\0\0\x05hello", 9)},
-                      Garbled{"unclosed_array", std::string("\0\0\0\x02{1", 6)},
-                      Garbled{"body_after_array", std::string("\0\0\0\x04{1}x", 8)},
-                      // Bodies that would decode to some 25 and 40 times their bytes.
-                      Garbled{"many_empty_arrays", frameOf(arrayTextOf("{}", 1u << 20))},
-                      Garbled{"many_bare_commas", frameOf(arrayTextOf("", 4u << 20, ","))}),
+    ::testing::Values(
+        Garbled{"zero_length", [] { return std::string("\0\0\0\0", 4); }},
+        Garbled{"length_beyond_limit", [] { return std::string("\x04\x00\x00\x01", 4); }},
+        Garbled{"four_gigabytes", [] { return std::string("\xFF\xFF\xFF\xFF", 4); }},
+        Garbled{"text_body", [] { return std::string("\0\0\0\x05hello", 9); }},
+        Garbled{"unclosed_array", [] { return std::string("\0\0\0\x02{1", 6); }},
+        Garbled{"body_after_array", [] { return std::string("\0\0\0\x04{1}x", 8); }},
+        // Bodies that would decode to some 25 and 40 times their bytes.
+        Garbled{"many_empty_arrays", [] { return frameOf(arrayTextOf("{}", 1u << 20)); }},
+        Garbled{"many_bare_commas", [] { return frameOf(arrayTextOf("", 4u << 20, ",")); }}),
     [](const ::testing::TestParamInfo<Garbled>& info) { return std::string(info.param.name); });
 
 struct BigMessage {
     const char* name;
-    Value message;
+    Value (*message)();
 };
 
 class BigFrame : public ::testing::TestWithParam<BigMessage> {};
@@ -209,15 +212,16 @@ class BigFrame : public ::testing::TestWithParam<BigMessage> {};
 // Legitimate messages of many elements decode, the densest ones too: small numbers (the
 // most elements per byte a message writes) and records of short texts.
 TEST_P(BigFrame, DecodesWithinTheLimits) {
-    const std::optional<std::string> frame = encodeFrame(GetParam().message);
+    const Value message = GetParam().message();
+    const std::optional<std::string> frame = encodeFrame(message);
     ASSERT_TRUE(frame.has_value());
     ASSERT_GT(frame->size(), 4u * kDecodedAllowance);
     FrameDecoder decoder;
     ASSERT_TRUE(decoder.feed(*frame));
     const std::optional<Value> decoded = decoder.next();
     ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(decoded->len(), GetParam().message.len());
-    EXPECT_TRUE(sameContent(*decoded, GetParam().message));
+    EXPECT_EQ(decoded->len(), message.len());
+    EXPECT_TRUE(sameContent(*decoded, message));
 }
 
 Value manyOf(const Value& element, std::size_t count) {
@@ -228,12 +232,15 @@ Value manyOf(const Value& element, std::size_t count) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, BigFrame,
-    ::testing::Values(BigMessage{"small_numbers", manyOf(Value(7), 2u << 20)},
-                      BigMessage{"nils", manyOf(Value(), 1u << 20)},
+    ::testing::Values(BigMessage{"small_numbers", [] { return manyOf(Value(7), 2u << 20); }},
+                      BigMessage{"nils", [] { return manyOf(Value(), 1u << 20); }},
                       BigMessage{"element_records",
-                                 manyOf(Value::array({"[1]", "7", "N", 64, 0, true, 12, Value(),
-                                                      Value(), Value(), Value(), Value()}),
-                                        1u << 17)}),
+                                 [] {
+                                     return manyOf(
+                                         Value::array({"[1]", "7", "N", 64, 0, true, 12, Value(),
+                                                       Value(), Value(), Value(), Value()}),
+                                         1u << 17);
+                                 }}),
     [](const ::testing::TestParamInfo<BigMessage>& info) { return std::string(info.param.name); });
 
 TEST(FrameDecoding, LengthAtTheLimitIsWaitedForNotRefused) {
