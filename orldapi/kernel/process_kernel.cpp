@@ -474,7 +474,16 @@ Value ProcessKernel::runCommand(Value (DebugKernel::*member)(const Value&), std:
     request.append(h);
     const std::optional<Value> answer = exchange(*session, std::move(request));
     if (!answer) {
-        runState_ = session->process->ended() ? 0 : 1;
+        const bool ended = session->process->ended();
+        runState_ = ended ? 0 : 1;
+        // A run given up on because a signal stopped the program has no answer to read a
+        // reason from; the stop before it is no reason either (a front end would take that
+        // breakpoint's hit again). The kernel asked the run to stop (abandonCall): once the
+        // program goes on it stands for that stop request.
+        if (!ended && lastError_ == kErrorDebuggeeStopped) {
+            const std::lock_guard<std::mutex> state(stateMutex_);
+            stopReason_ = StopReason{StopReason::Kind::StopRequest, stoppedText()};
+        }
         return (refusing_.*member)(h);
     }
     const StopReason reason = readStopReason(answer->at(3));

@@ -187,6 +187,8 @@ private:
     void recordEnd(Session& session);
     Value runCommand(Value (DebugKernel::*member)(const Value&), std::string_view name,
                      const Value& h);
+    // "the debuggee is stopped (SIGSTOP)": the words for the last 278, with its signal.
+    std::string stoppedText() const;
     Value refuseLoad(Session* session, int error);
 
     // Forwards one call: the request carries every argument; the answer's result is the

@@ -117,13 +117,16 @@ std::string stopSignalName(int signal) {
 
 }  // namespace
 
+std::string ProcessKernel::stoppedText() const {
+    return "the debuggee is stopped (" + stopSignalName(stopSignal_) + ")";
+}
+
 Value ProcessKernel::_DBGEXECUTEMACRO(const Value& text) {
     const Value answer = forward(&DebugKernel::_DBGEXECUTEMACRO, "_DBGEXECUTEMACRO", nullptr, text);
     // The kernel's own failures of an evaluation are told in its error text, as the agent
     // tells an evaluation's errors.
     const long long error = lastError_.load();
-    if (error == kernel::kErrorDebuggeeStopped)
-        return "oError:description : the debuggee is stopped (" + stopSignalName(stopSignal_) + ")";
+    if (error == kernel::kErrorDebuggeeStopped) return "oError:description : " + stoppedText();
     if (error == kernel::kErrorNoAnswer) return "oError:description : the debuggee did not answer";
     return answer;
 }

@@ -19,7 +19,9 @@ struct ORLDAPI_API StopReason {
         Ended,         // the program ended
     };
     Kind kind = Kind::None;
-    std::string description;  // the runtime error's description; "" for the other kinds
+    // The runtime error's description; for a stop request the kernel made because a signal
+    // stopped the program, what stopped it ("the debuggee is stopped (SIGSTOP)"); "" else.
+    std::string description;
 };
 
 }  // namespace orl

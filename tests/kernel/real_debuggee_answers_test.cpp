@@ -129,6 +129,10 @@ TEST_F(RealDebuggeeAnswers, ADebuggeeStoppedBySignalFailsEveryCallAtOnceAndGoesO
     EXPECT_EQ(answer, Value(false));
     EXPECT_EQ(kernel->_DBGLASTERROR(), Value(278));
     EXPECT_EQ(session->isRunning(), Value(1));
+    // Not the breakpoint of the stop before: a front end that reads the reason would take a
+    // hit that never happened (a log point reported as a stop, a hit count raised).
+    EXPECT_EQ(kernel->lastStopReason().kind, StopReason::Kind::StopRequest);
+    EXPECT_EQ(kernel->lastStopReason().description, "the debuggee is stopped (SIGSTOP)");
 
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
     // The go given up on ends at the program's next statement (it was asked to stop).
