@@ -47,6 +47,13 @@ int openLogFile(const char* name) noexcept {
         errno = EINVAL;
         return -1;
     }
+    // A log another user left (or planted) in a folder both may write to, such as /tmp: the
+    // log would be theirs to read, with the values of the program's variables in it.
+    if (info.st_uid != ::geteuid()) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
     if (::ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
@@ -64,6 +71,7 @@ void writeLogFile(const char* name, std::string_view text) {
     if (written) return;
     const char* why = error == ELOOP    ? "a symbolic link stands in its place"
                       : error == EINVAL ? "what stands in its place is not a file of its own"
+                      : error == EPERM  ? "a file of another user stands in its place"
                                         : std::strerror(error);
     std::fprintf(stderr, "tervix: %s not written: %s\n", name, why);
 }

@@ -12,8 +12,9 @@ namespace tvx {
 
 // Opens the log `name` afresh for writing: never through a symbolic link (errno ELOOP), only a
 // regular file with no other name (errno EINVAL otherwise: a FIFO, a device, a hard link), not
-// inherited by child processes; an earlier log of the name is emptied. Answers the descriptor,
-// or -1 with errno set. Async-signal-safe (the fatal-signal handler uses it).
+// inherited by child processes, and owned by this process's user (errno EPERM for another
+// user's file: the log would be theirs to read); an earlier log of the name is emptied. Answers the
+// descriptor, or -1 with errno set. Async-signal-safe (the fatal-signal handler uses it).
 int openLogFile(const char* name) noexcept;
 
 // Writes `text` as the whole log `name`. A log that cannot be written is said on standard error

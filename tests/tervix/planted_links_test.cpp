@@ -124,6 +124,28 @@ TEST(LogFile, OpensOnlyARegularFileOfItsOwnName) {
     }
 }
 
+// A log another user left in a folder both may write to (/tmp) would be theirs to read, the
+// values of the program's variables in it: it is not written.
+TEST(LogFile, RefusesALogOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    test::ScratchDir dir;
+    dir.write("OTHER.LOG", kVictimText);
+    ASSERT_EQ(::chown((dir.path() + "/OTHER.LOG").c_str(), 65534, 65534), 0);
+    errno = 0;
+    EXPECT_EQ(openLogFile("OTHER.LOG"), -1);
+    EXPECT_EQ(errno, EPERM);
+    EXPECT_EQ(dir.read("OTHER.LOG"), kVictimText);
+
+    dir.write("failing.tvx", kFailing);
+    dir.write("ORLERROR.LOG", kVictimText);
+    ASSERT_EQ(::chown((dir.path() + "/ORLERROR.LOG").c_str(), 65534, 65534), 0);
+    std::string out;
+    EXPECT_EQ(test::shell(kTervix + " run failing.tvx", &out), kExitError) << out;
+    EXPECT_NE(out.find("ORLERROR.LOG not written: a file of another user"), std::string::npos)
+        << out;
+    EXPECT_EQ(dir.read("ORLERROR.LOG"), kVictimText);
+}
+
 struct OutputCase {
     const char* name;
     bool victimExists;  // false: a dangling link
