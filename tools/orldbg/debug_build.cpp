@@ -2,6 +2,7 @@
 #include "tools/orldbg/debug_build.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +34,27 @@ bool isExecutableFile(const fs::path& path) {
     return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// What the DebugBuilds of this process hold, for removeTemporaryBuilds: their temporary
+// folders and the build that runs. Once the end has begun no folder is made and no build
+// started, so nothing is left behind by a command that goes on while the debugger ends.
+struct Builds {
+    std::mutex mutex;
+    std::set<std::string> folders;
+    pid_t running = -1;  // a build that has not been reaped yet
+    bool ending = false;
+};
+
+Builds& builds() {
+    static Builds all;
+    return all;
+}
+
+void releaseFolder(const std::string& folder) {
+    Builds& all = builds();
+    const std::lock_guard<std::mutex> lock(all.mutex);
+    all.folders.erase(folder);
+}
+
 // Runs `argv` and answers its exit status; everything it writes on stdout and stderr is
 // gathered into `output`.
 int runCapturing(const std::vector<std::string>& argv, std::string& output) {
@@ -47,7 +69,15 @@ int runCapturing(const std::vector<std::string>& argv, std::string& output) {
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    int spawned = ECANCELED;
+    {
+        Builds& all = builds();
+        const std::lock_guard<std::mutex> lock(all.mutex);
+        if (!all.ending) {
+            spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+            if (spawned == 0) all.running = pid;
+        }
+    }
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (spawned != 0) {
@@ -64,31 +94,21 @@ int runCapturing(const std::vector<std::string>& argv, std::string& output) {
             break;
     }
     ::close(pipeFds[0]);
+    // The build is waited for without reaping it first: until it is reaped below, its process
+    // id is its own, and removeTemporaryBuilds may kill it by that id.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+    {
+        Builds& all = builds();
+        const std::lock_guard<std::mutex> lock(all.mutex);
+        all.running = -1;
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The temporary folders the DebugBuilds hold, for removeTemporaryBuilds.
-std::mutex& foldersMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::set<std::string>& temporaryFolders() {
-    static std::set<std::string> folders;
-    return folders;
-}
-
-void holdFolder(const std::string& folder) {
-    const std::lock_guard<std::mutex> lock(foldersMutex());
-    temporaryFolders().insert(folder);
-}
-
-void releaseFolder(const std::string& folder) {
-    const std::lock_guard<std::mutex> lock(foldersMutex());
-    temporaryFolders().erase(folder);
 }
 
 std::string oneLine(std::string text) {
@@ -125,12 +145,21 @@ std::optional<DebugBuild> DebugBuild::make(const std::string& program, std::stri
         return build;
     }
     std::string dirTemplate = (fs::temp_directory_path(ec) / "orldbg-XXXXXX").string();
-    if (::mkdtemp(dirTemplate.data()) == nullptr) {
-        error = "Cannot make a temporary folder for the build";
-        return std::nullopt;
+    {
+        // Made and noted in one step, so that removeTemporaryBuilds finds every folder made.
+        Builds& all = builds();
+        const std::lock_guard<std::mutex> lock(all.mutex);
+        if (all.ending) {
+            error = "The debugger is ending";
+            return std::nullopt;
+        }
+        if (::mkdtemp(dirTemplate.data()) == nullptr) {
+            error = "Cannot make a temporary folder for the build";
+            return std::nullopt;
+        }
+        all.folders.insert(dirTemplate);
     }
     build.temporaryDir_ = dirTemplate;
-    holdFolder(dirTemplate);
     const fs::path source = fs::absolute(program, ec);
     build.executable_ = (fs::path(dirTemplate) / source.stem()).string() + ".exe";
     build.sources_.push_back(source.string());
@@ -167,12 +196,22 @@ DebugBuild::~DebugBuild() {
 }
 
 void removeTemporaryBuilds() {
-    const std::lock_guard<std::mutex> lock(foldersMutex());
-    for (const std::string& folder : temporaryFolders()) {
+    Builds& all = builds();
+    const std::lock_guard<std::mutex> lock(all.mutex);
+    all.ending = true;
+    if (all.running > 0) {
+        // A build still writing into its folder would leave files in it after the removal.
+        ::kill(all.running, SIGKILL);
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(all.running), &info, WEXITED | WNOWAIT) < 0 &&
+               errno == EINTR) {
+        }
+    }
+    for (const std::string& folder : all.folders) {
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
-    temporaryFolders().clear();
+    all.folders.clear();
 }
 
 }  // namespace orldbg

@@ -37,7 +37,9 @@ private:
 std::string tervixCommand();
 
 // Removes the temporary folders of every DebugBuild that holds one, at once: for a signal
-// that ends the debugger without its destructors. May be called from any thread.
+// that ends the debugger without its destructors. May be called from any thread. A build that
+// runs is killed first, and from then on DebugBuild::make builds nothing (a command that goes
+// on meanwhile must not make a folder that outlives the debugger).
 void removeTemporaryBuilds();
 
 }  // namespace orldbg
