@@ -97,3 +97,74 @@ describe('requests that must not wait', function () {
     });
   }
 });
+
+// A client that stops reading (an editor that hangs) leaves the server's write of a large answer
+// waiting for ever: a terminating signal still ends the server, its debuggee and its build.
+describe('a client that reads nothing more', function () {
+  let server;
+  afterEach(function () {
+    if (server && server.exitCode === null) server.kill('SIGKILL');
+    server = null;
+  });
+
+  for (const signal of ['SIGTERM', 'SIGHUP']) {
+    it(`ends on ${signal} while a large answer waits to be written`, async function () {
+      this.timeout(60000);
+      const { spawn } = require('child_process');
+      const fs = require('fs');
+      const os = require('os');
+      const folder = h.scratchFolder();
+      // The server's temporary builds go to a TMPDIR of the test's own, to see them removed.
+      const tmp = fs.mkdtempSync(require('path').join(os.tmpdir(), 'orldbg-dap-tmp-'));
+      server = spawn(h.orldbg, ['--dap'], { cwd: folder, env: { ...process.env, TMPDIR: tmp } });
+      const exited = new Promise((resolve) => server.on('exit', (code, sig) => resolve({ code, signal: sig })));
+      let buffer = Buffer.alloc(0);
+      const waiting = [];
+      server.stdout.on('data', (data) => {
+        buffer = Buffer.concat([buffer, data]);
+        for (;;) {
+          const end = buffer.indexOf('\r\n\r\n');
+          if (end < 0) return;
+          const length = Number(/Content-Length: (\d+)/.exec(buffer.slice(0, end).toString())[1]);
+          if (buffer.length < end + 4 + length) return;
+          const message = JSON.parse(buffer.slice(end + 4, end + 4 + length).toString());
+          buffer = buffer.slice(end + 4 + length);
+          const index = waiting.findIndex((w) => w.match(message));
+          if (index >= 0) waiting.splice(index, 1)[0].resolve(message);
+        }
+      });
+      const next = (match) => new Promise((resolve) => waiting.push({ match, resolve }));
+      let seq = 0;
+      const send = (command, args) => {
+        const body = JSON.stringify({ seq: ++seq, type: 'request', command, arguments: args });
+        server.stdin.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
+        const sent = seq;
+        return next((m) => m.type === 'response' && m.request_seq === sent);
+      };
+      const source = h.program('effects');
+      await send('initialize', { adapterID: 'tervix' });
+      const stopped = next((m) => m.type === 'event' && m.event === 'stopped');
+      const processEvent = next((m) => m.type === 'event' && m.event === 'process');
+      await send('launch', { program: source });
+      await send('setBreakpoints', { source: { path: source }, breakpoints: [{ line: 6 }] });
+      await send('configurationDone', {});
+      await stopped;
+      const pid = (await processEvent).body.systemProcessId;
+      const frame = (await send('stackTrace', { threadId: 1 })).body.stackFrames[0];
+      const scopes = (await send('scopes', { frameId: frame.id })).body.scopes;
+      const locals = (await send('variables', { variablesReference: scopes[0].variablesReference })).body.variables;
+      const huge = locals.find((v) => v.name === 'aHuge');
+      assert.ok(fs.readdirSync(tmp).length > 0, 'the build is in the test\'s TMPDIR');
+      // Tens of megabytes of answer, far more than the pipe holds, and nobody reads them.
+      server.stdout.pause();
+      send('variables', { variablesReference: huge.variablesReference, start: 0, count: 1000000 });
+      await new Promise((r) => setTimeout(r, 1500));
+      server.kill(signal);
+      await within(kPrompt, exited, `the server's end on ${signal}`);
+      assert.deepStrictEqual(await exited, { code: 0, signal: null });
+      assert.ok(!alive(pid), 'the debuggee is gone');
+      assert.deepStrictEqual(fs.readdirSync(tmp), [], 'the temporary build is removed');
+      fs.rmSync(tmp, { recursive: true, force: true });
+    });
+  }
+});

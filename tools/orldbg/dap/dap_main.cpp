@@ -49,6 +49,8 @@ void catchTerminatingSignals() {
     wakeWriteFd = fds[1];
     struct sigaction action {};
     action.sa_handler = onTerminatingSignal;
+    // No SA_RESTART: the signal wakes a write the request thread waits in (serve).
+    action.sa_flags = 0;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
@@ -69,8 +71,14 @@ int serve(int inFd, int outFd) {
         if (!server.submit(body)) break;
     }
     // After a disconnect or the end of the stream the requests read are still answered; a
-    // signal ends the program at once.
-    server.finish(signalled != 0);
+    // signal ends the program at once. A client that reads nothing more (an editor that hangs)
+    // must not hold that end in a write of an answer for ever: from now on the writes do not
+    // wait, and the one under way is woken by the signal (its handler does not restart calls).
+    if (signalled != 0) {
+        const int flags = ::fcntl(outFd, F_GETFL);
+        if (flags >= 0) ::fcntl(outFd, F_SETFL, flags | O_NONBLOCK);
+    }
+    server.finish(signalled != 0, signalled != 0 ? SIGTERM : 0);
     return 0;
 }
 

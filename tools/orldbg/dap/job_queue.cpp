@@ -1,6 +1,10 @@
 // One thread running the posted jobs in order.
 #include "tools/orldbg/dap/job_queue.h"
 
+#include <pthread.h>
+
+#include <csignal>
+
 namespace orldbg::dap {
 
 JobQueue::JobQueue() : thread_([this] { loop(); }) {}
@@ -28,6 +32,12 @@ void JobQueue::finish() {
     }
     ready_.notify_one();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void JobQueue::interrupt(int signal) {
+    // Joined only by finish, so the thread's handle stays valid until then.
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        ::pthread_kill(thread_.native_handle(), signal);
 }
 
 void JobQueue::loop() {

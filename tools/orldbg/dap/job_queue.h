@@ -26,6 +26,10 @@ public:
     void dropPending();
     // Runs what was posted, then ends the thread. Safe to call more than once.
     void finish();
+    // Sends `signal` to the thread, so that a system call the running job waits in returns
+    // (EINTR or a part written): a write to a client that reads nothing. The signal's handler
+    // must not restart calls (no SA_RESTART).
+    void interrupt(int signal);
     // A job is running now.
     bool busy() const { return busy_; }
 

@@ -86,10 +86,11 @@ bool Server::submit(const std::string& body) {
     return command != "disconnect";
 }
 
-void Server::finish(bool now) {
+void Server::finish(bool now, int interruptSignal) {
     if (now) {
         lifeline_.kill();
         requests_.dropPending();
+        if (interruptSignal != 0) requests_.interrupt(interruptSignal);
     }
     requests_.post([this] { streamEnded(); });
     requests_.finish();

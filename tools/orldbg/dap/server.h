@@ -45,8 +45,10 @@ public:
     void badHeader();
     // On the reading thread, once reading has stopped: the requests taken are answered, then
     // the program is ended and the session closed. `now` (a terminating signal): the program
-    // is ended at once and what has not been started is dropped.
-    void finish(bool now);
+    // is ended at once and what has not been started is dropped; with `interruptSignal` (one
+    // whose handler does not restart system calls) the request under way is also woken from a
+    // write its client does not read, which the caller has made non-blocking.
+    void finish(bool now, int interruptSignal = 0);
 
 private:
     enum class Phase { Fresh, Initialized, Launched, Ended };
