@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -53,6 +54,15 @@ public:
     Terminal& operator=(const Terminal&) = delete;
 
     bool started() const { return pid_ > 0 && master_ >= 0; }
+    pid_t pid() const { return pid_; }
+
+    // The terminal's local modes (ICANON, ECHO, ISIG), as the shell after the debugger finds
+    // them.
+    tcflag_t localModes() const {
+        termios modes{};
+        ::tcgetattr(master_, &modes);
+        return modes.c_lflag & (ICANON | ECHO | ISIG);
+    }
 
     void type(const std::string& keys) {
         [[maybe_unused]] const ssize_t n = ::write(master_, keys.data(), keys.size());
@@ -76,7 +86,8 @@ public:
         return true;
     }
 
-    // Waits for the debugger to end; answers its exit status, or -1.
+    // Waits for the debugger to end; answers its exit status (128 + the signal that killed it),
+    // or -1.
     int exitStatus(std::chrono::milliseconds limit = 20s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
@@ -86,7 +97,7 @@ public:
             if (::poll(&fd, 1, 20) > 0 && ::read(master_, buffer, sizeof buffer) > 0) continue;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
         }
         return -1;
@@ -181,6 +192,29 @@ TEST_F(OrldbgTerminal, ControlCStopsTheRunningProgramNotTheDebugger) {
     ASSERT_TRUE(terminal.waitFor("(orldbg) "));
     terminal.type("quit\r");
     EXPECT_EQ(terminal.exitStatus(), 0) << terminal.screen();
+}
+
+// A signal that ends the debugger at the prompt (where the line editor has the terminal) or
+// while a command runs (the signal keys turned off) leaves the terminal as it found it: the
+// shell after it must not be without echo or line editing.
+TEST_F(OrldbgTerminal, AnEndingSignalGivesTheTerminalBack) {
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "while the program runs" : "at the prompt");
+        Terminal terminal(program("endless"), home_);
+        ASSERT_TRUE(terminal.started());
+        const tcflag_t before = terminal.localModes();
+        ASSERT_EQ(before, static_cast<tcflag_t>(ICANON | ECHO | ISIG));
+        ASSERT_TRUE(terminal.waitFor("(orldbg) ")) << terminal.screen();
+        if (running) {
+            terminal.type("continue\r");
+            std::this_thread::sleep_for(300ms);  // well inside the endless loop
+        } else {
+            std::this_thread::sleep_for(100ms);  // the line editor reads
+        }
+        ASSERT_EQ(::kill(terminal.pid(), SIGTERM), 0);
+        EXPECT_EQ(terminal.exitStatus(), 128 + SIGTERM) << terminal.screen();
+        EXPECT_EQ(terminal.localModes(), before);
+    }
 }
 
 }  // namespace

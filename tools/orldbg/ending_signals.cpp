@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,10 @@ constexpr unsigned char kWatcherEnds = 0;
 
 int signalPipe[2] = {-1, -1};
 struct sigaction previous[sizeof kSignals / sizeof kSignals[0]];
+// The terminal's settings as the debugger found them: the line editor and a running command
+// change them, and an end by a signal must not leave the shell without echo or line editing.
+termios terminalAtStart{};
+bool haveTerminal = false;
 
 void onSignal(int number) {
     const int saved = errno;
@@ -36,6 +41,8 @@ void onSignal(int number) {
     // The program first, so that nothing runs the executable any more; then its build.
     debugger.killFromAnyThread();
     removeTemporaryBuilds();
+    // Only in the foreground: a background process that sets the terminal is stopped.
+    if (haveTerminal && ::tcgetpgrp(0) == ::getpgrp()) ::tcsetattr(0, TCSANOW, &terminalAtStart);
     std::cout.flush();
     std::fprintf(stderr, "orldbg: ended by signal %d (%s)\n", number, ::strsignal(number));
     std::fflush(stderr);
@@ -46,6 +53,7 @@ void onSignal(int number) {
 
 EndingSignals::EndingSignals(cli::Debugger& debugger) : debugger_(debugger) {
     if (::pipe2(signalPipe, O_CLOEXEC) != 0) return;
+    haveTerminal = ::isatty(0) && ::tcgetattr(0, &terminalAtStart) == 0;
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

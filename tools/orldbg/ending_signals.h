@@ -9,7 +9,8 @@ namespace cli {
 class Debugger;
 }
 
-// While it lives: SIGTERM and SIGHUP end the program, remove the temporary build and end the
+// While it lives: SIGTERM and SIGHUP end the program, remove the temporary build, give the
+// terminal back as it was found (the line editor and a running command change it) and end the
 // debugger with status 128 + the signal. SIGINT stops a program that runs (or an evaluation),
 // as CTRL-C does at the prompt, and the commands go on; when nothing runs it ends the debugger
 // as SIGTERM does (with no prompt to come back to, an interrupt then means "stop the
