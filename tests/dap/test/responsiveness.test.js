@@ -62,6 +62,8 @@ describe('requests that must not wait', function () {
     { busy: 'stopped by SIGSTOP', action: 'disconnect' },
     { busy: 'stopped by SIGSTOP', action: 'terminate' },
     { busy: 'stopped by SIGSTOP', action: 'SIGTERM' },
+    // An editor that ends (or crashes) closes both ends of the server's standard streams.
+    { busy: 'evaluating Sleep(30)', action: 'the client going away' },
   ];
   for (const { busy, action } of cases) {
     it(`answers ${action} while the debuggee is ${busy}`, async function () {
@@ -89,8 +91,14 @@ describe('requests that must not wait', function () {
         assert.ok(!alive(pid), 'the debuggee is gone');
         return;
       }
-      if (action === 'disconnect') await within(kPrompt, client.disconnectRequest({}), 'disconnect');
-      else server.kill(action);
+      if (action === 'disconnect') {
+        await within(kPrompt, client.disconnectRequest({}), 'disconnect');
+      } else if (action === 'the client going away') {
+        server.stdin.end();
+        server.stdout.destroy();
+      } else {
+        server.kill(action);
+      }
       await within(kPrompt, exited, 'the server\'s end');
       assert.deepStrictEqual(await exited, { code: 0, signal: null });
       assert.ok(!alive(pid), 'the debuggee is gone');

@@ -55,6 +55,13 @@ void catchTerminatingSignals() {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
+// True when no one reads the protocol stream any more: the read end of the pipe is closed (an
+// editor that ended or crashed), or the socket is hung up.
+bool clientGone(int outFd) {
+    pollfd watched{outFd, POLLOUT, 0};
+    return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLERR | POLLHUP)) != 0;
+}
+
 // Reads requests until the client disconnects or the stream ends.
 int serve(int inFd, int outFd) {
     FrameWriter out(outFd);
@@ -71,14 +78,17 @@ int serve(int inFd, int outFd) {
         if (!server.submit(body)) break;
     }
     // After a disconnect or the end of the stream the requests read are still answered; a
-    // signal ends the program at once. A client that reads nothing more (an editor that hangs)
-    // must not hold that end in a write of an answer for ever: from now on the writes do not
-    // wait, and the one under way is woken by the signal (its handler does not restart calls).
+    // signal ends the program at once, and so does a client that is gone (nobody would read
+    // the answers, and an evaluation under way may take as long as it likes). A client that
+    // reads nothing more (an editor that hangs) must not hold a signal's end in a write of an
+    // answer for ever: from now on the writes do not wait, and the one under way is woken by
+    // the signal (its handler does not restart calls).
     if (signalled != 0) {
         const int flags = ::fcntl(outFd, F_GETFL);
         if (flags >= 0) ::fcntl(outFd, F_SETFL, flags | O_NONBLOCK);
     }
-    server.finish(signalled != 0, signalled != 0 ? SIGTERM : 0);
+    const bool now = signalled != 0 || clientGone(outFd);
+    server.finish(now, signalled != 0 ? SIGTERM : 0);
     return 0;
 }
 
