@@ -26,6 +26,17 @@ describe('evaluation and paging', function () {
     assert.strictEqual(calls.body.result, '1', 'Counted() ran once');
   });
 
+  it('evaluates an expression that ends in a comment once, its array open', async function () {
+    for (const [expression, count] of [['Counted() // a comment', '1'], ['Counted() && another', '2']]) {
+      const counted = await client.evaluateRequest({ expression, frameId: frame.id, context: 'hover' });
+      assert.strictEqual(counted.body.indexedVariables, 1, expression);
+      const elements = await client.variablesRequest({ variablesReference: counted.body.variablesReference });
+      assert.deepStrictEqual(elements.body.variables.map((v) => v.value), [count], expression);
+    }
+    const calls = await client.evaluateRequest({ expression: 'g_nCalls', frameId: frame.id, context: 'watch' });
+    assert.strictEqual(calls.body.result, '2', 'each ran once');
+  });
+
   it('answers a variables request without a count on a huge array with one bounded page', async function () {
     const locals = await h.scopeVariables(client, frame.id, 'Locals');
     assert.strictEqual(locals.aHuge.indexedVariables, 1000000);

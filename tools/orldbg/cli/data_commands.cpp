@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "tools/orldbg/cli/commands.h"
+#include "tools/orldbg/cli/expression_text.h"
 #include "tools/orldbg/cli/value_format.h"
 
 namespace orldbg::cli {
@@ -148,7 +149,8 @@ std::unique_ptr<ShownValue> evaluateHeld(DebuggerState& state, const std::string
     orl::VariablePtr result;
     {
         const RunningScope scope(state.running);  // CTRL-C ends an evaluation that hangs
-        result = state.session->executeMacro(container + " := (" + expression + ")", error);
+        result = state.session->executeMacro(
+            container + " := (" + withoutTrailingComment(expression) + ")", error);
     }
     if (!result) {
         kernel->_DBGCONRELEASE(container);
@@ -318,11 +320,10 @@ bool displayCommand(DebuggerState& state, const CommandLine& command) {
     if (state.loaded() && !state.ended()) {
         // A watch may name variables that come into scope later, but one that does not
         // compile never shows anything. It is compiled in a code block, which is not run:
-        // the watch's own evaluation is the only one (a text that a block cannot hold, such
-        // as one ending in a comment, is tried as it is).
+        // the watch's own evaluation is the only one.
         orl::Value error;
-        if (!state.session->executeMacro("{|| " + command.args + "}", error) &&
-            isCompileError(error.asString()) && !state.session->executeMacro(command.args, error)) {
+        if (!state.session->executeMacro("{|| " + withoutTrailingComment(command.args) + "}",
+                                         error)) {
             const std::string why = error.asString();
             if (isCompileError(why))
                 throw CommandError("Cannot display " + command.args + ": " + why);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tools/orldbg/cli/debugger.h"
+#include "tools/orldbg/cli/expression_text.h"
 #include "tools/orldbg/dap/server.h"
 
 namespace orldbg::dap {
@@ -444,7 +445,9 @@ orl::VariablePtr Server::evaluateHeld(const std::string& expression, orl::Value&
         scratch_ = container.asString();
     }
     const std::string container = scratch_;
-    const std::string stored = container + " := (" + expression + ")";
+    // A comment the expression ends with would swallow the closing parenthesis.
+    const std::string stored =
+        container + " := (" + orldbg::cli::withoutTrailingComment(expression) + ")";
     orl::VariablePtr result = session_->executeMacro(stored, error);
     if (!result) {
         // The words of an error name the expression as the client wrote it.
