@@ -248,7 +248,8 @@ std::vector<Server::Child> Server::childrenOf(const Reference& reference, long s
         const long first = std::clamp(start, 0L, length) + 1;
         const long left = length - first + 1;
         const long take = count > 0 ? std::min(count, left) : std::min(kArrayPage, left);
-        for (long from = first; from < first + take; from += kArrayPage) {
+        // A session that ends at once stops reading: a million elements take seconds.
+        for (long from = first; from < first + take && !ending_; from += kArrayPage) {
             const auto page = parent->explode(from, std::min(kArrayPage, first + take - from));
             if (!page) break;
             long position = from;
@@ -381,8 +382,13 @@ void Server::variables(const Json& request, const Json& arguments) {
     if (filter == "indexed" && !isArray) return respond(request, {{"variables", list}});
     const bool hex = wantsHex(arguments) || reference.hex;
     for (const Child& child :
-         childrenOf(reference, arguments.value("start", 0L), arguments.value("count", 0L)))
+         childrenOf(reference, arguments.value("start", 0L), arguments.value("count", 0L))) {
+        // Describing and sending a large answer takes seconds too; nobody waits for it when
+        // the session ends at once.
+        if (ending_) return;
         list.push_back(describe(child, hex));
+    }
+    if (ending_) return;
     respond(request, {{"variables", list}});
 }
 

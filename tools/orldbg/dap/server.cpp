@@ -88,6 +88,7 @@ bool Server::submit(const std::string& body) {
 
 void Server::finish(bool now, int interruptSignal) {
     if (now) {
+        ending_ = true;
         lifeline_.kill();
         requests_.dropPending();
         if (interruptSignal != 0) requests_.interrupt(interruptSignal);

@@ -169,6 +169,9 @@ private:
     std::atomic<bool> internalPause_{false};
     std::atomic<bool> resumeAfterChange_{false};
     std::atomic<bool> terminating_{false};  // a terminate came while the program lived
+    // The session ends at once (a signal, a client gone): a long request stops where it is
+    // and answers nothing.
+    std::atomic<bool> ending_{false};
 
     // Read at a stop by the worker, read by the reading thread: guarded.
     std::mutex stopMutex_;
