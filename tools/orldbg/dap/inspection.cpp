@@ -87,6 +87,10 @@ bool Server::needsStoppedProgram(const Json& request) {
         fail(request, "the program is running: pause it first");
         return false;
     }
+    if (noticeLostDebuggee()) {
+        fail(request, "the program has ended");
+        return false;
+    }
     return true;
 }
 

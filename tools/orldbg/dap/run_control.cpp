@@ -13,6 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The kernel's error numbers for a channel that broke: garbled frames, and a channel closed
+// while the process lived on (the kernel kills the debuggee in both cases).
+constexpr double kChannelGarbled = 269;
+constexpr double kChannelClosed = 272;
+
 std::string stringArgument(const Json& arguments, const char* name) {
     if (!arguments.contains(name) || arguments[name].is_null()) return "";
     return arguments[name].get<std::string>();
@@ -199,7 +204,10 @@ Server::Stop Server::runToStop(RunKind kind) {
             if (stayStopped || !ours) return {Stop::Stopped, "breakpoint", ""};
             return {Stop::Stopped, "pause", ""};
         }
-        if (stop.kind == Kind::StopRequest || pausing) return {Stop::Stopped, "pause", ""};
+        // A stop request the kernel made because a signal froze the program names the signal.
+        if (stop.kind == Kind::StopRequest || pausing)
+            return {Stop::Stopped, "pause",
+                    stop.kind == Kind::StopRequest ? stop.description : std::string()};
         if (kind == RunKind::StepOut && stop.kind == Kind::Step && callDepth() >= startDepth)
             continue;
         return {Stop::Stopped, stop.kind == Kind::Step ? "step" : "entry", ""};
@@ -209,11 +217,14 @@ Server::Stop Server::runToStop(RunKind kind) {
 void Server::runUntilStop(RunKind kind) {
     const Stop stop = runToStop(kind);
     if (stop.kind == Stop::Ended) {
-        running_ = false;
+        // Announced before the program counts as standing, so that a request that comes
+        // meanwhile does not announce the same end from its thread.
         announceEnd();
+        running_ = false;
         return;
     }
-    if (stop.reason == "pause" && internalPause_ && !pauseRequested_) {
+    const bool atError = stop.reason == "exception";
+    if (stop.reason == "pause" && internalPause_ && !pauseRequested_ && stop.description.empty()) {
         // Stopped only so that breakpoints can change; the reading thread runs on after.
         resumeAfterChange_ = true;
         running_ = false;
@@ -226,11 +237,19 @@ void Server::runUntilStop(RunKind kind) {
     focusedThread_ = body["threadId"].get<long>();
     {
         const std::lock_guard<std::mutex> lock(stopMutex_);
-        lastError_ = stop.description;
+        lastError_ = atError ? stop.description : std::string();
     }
-    if (!stop.description.empty()) {
+    if (atError) {
         body["description"] = "Runtime error: " + stop.description;
         body["text"] = stop.description;
+    } else if (!stop.description.empty()) {
+        // Stopped from outside (SIGSTOP): the program is frozen until a SIGCONT, and the
+        // client is told so rather than shown a plain pause.
+        body["description"] = stop.description;
+        body["text"] = stop.description;
+        event("output", {{"category", "console"},
+                         {"output", "The program is frozen: " + stop.description +
+                                        "; a SIGCONT lets it go on.\n"}});
     }
     if (stop.reason == "breakpoint") {
         if (const int id =
@@ -248,6 +267,11 @@ void Server::announceEnd() {
     if (session_) {
         const orl::Value exitCode = session_->getExitCode();
         if (exitCode.isNumber()) code = exitCode.asInteger();
+        const double error = session_->getLastError().asNumber();
+        if (error == kChannelGarbled || error == kChannelClosed)
+            event("output", {{"category", "console"},
+                             {"output", "The debuggee's channel broke (" +
+                                            session_->getLastMessage() + ").\n"}});
         // The library's words for the end ("Program terminated, Exit Code: 3", naming the
         // error log after a runtime error) for the console.
         event("output", {{"category", "console"}, {"output", session_->getExitMessage() + "\n"}});
@@ -255,6 +279,15 @@ void Server::announceEnd() {
     phase_ = Phase::Ended;
     event("exited", {{"exitCode", code}});
     event("terminated");
+}
+
+bool Server::noticeLostDebuggee() {
+    if (phase_ != Phase::Launched || !session_ || running_ || endAnnounced_) return false;
+    // The kernel's run state is 0 once the debuggee is gone, whatever ended it (kill -9, a
+    // crash, a broken channel); one that stands at a stop says 1.
+    if (session_->isRunning() != orl::Value(0)) return false;
+    announceEnd();
+    return true;
 }
 
 void Server::endDebuggee() {

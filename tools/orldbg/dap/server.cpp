@@ -205,6 +205,8 @@ void Server::configurationDone(const Json& request) {
 }
 
 void Server::threads(const Json& request) {
+    // The threads come from what the last stop read: the debuggee's end is noticed here.
+    if (noticeLostDebuggee()) return fail(request, "the program has ended");
     Json list = Json::array();
     {
         const std::lock_guard<std::mutex> lock(stopMutex_);

@@ -123,6 +123,9 @@ private:
     void adoptProgramSpellings();
     // Emits the program's end once; the worker and terminate both may come here.
     void announceEnd();
+    // Before a request to a standing program: a debuggee that is gone without a word (killed
+    // or crashed from outside, its channel broken) has its end announced. True when it did.
+    bool noticeLostDebuggee();
     void joinWorker();
     // Ends the debuggee and waits for a run in progress to come back.
     void endDebuggee();

@@ -1,0 +1,68 @@
+// The debuggee ended or stopped from outside: killed while it stands at a stop (the server
+// announces the end at the next request, not at the next run), frozen by SIGSTOP while it runs
+// (the stop says so, and a SIGCONT lets it run on).
+'use strict';
+
+const assert = require('assert');
+const h = require('./helpers');
+
+// Resolves with the promise's value, or fails after `ms` naming `what`.
+function within(ms, promise, what) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: nothing within ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+describe('a debuggee ended or stopped from outside', function () {
+  let client;
+  beforeEach(async function () { client = await h.startClient(); });
+  afterEach(async function () { await client.stop(); });
+
+  const kRequests = [
+    { name: 'threads', send: (c) => c.threadsRequest() },
+    { name: 'stackTrace', send: (c) => c.stackTraceRequest({ threadId: 1 }) },
+    { name: 'evaluate', send: (c) => c.evaluateRequest({ expression: '1 + 1', context: 'watch' }) },
+  ];
+  for (const request of kRequests) {
+    it(`announces a debuggee killed while it stands at the next ${request.name}`, async function () {
+      const processEvent = client.waitForEvent('process');
+      const console = h.collectOutput(client, 'console');
+      await h.launchToBreakpoint(client, 'basics', [{ line: 21 }]);
+      await h.stoppedEvent(client);
+      const pid = (await processEvent).body.systemProcessId;
+      process.kill(pid, 'SIGKILL');
+      // Dead at once, though not yet reaped: the kernel sees the end when it looks.
+      await new Promise((r) => setTimeout(r, 100));
+      const ended = Promise.all([client.waitForEvent('exited'), client.waitForEvent('terminated')]);
+      await assert.rejects(request.send(client), /the program has ended/);
+      await within(2000, ended, 'the end announced');
+      assert.match(console.text, /Program terminated/, 'the exit message');
+    });
+  }
+
+  it('tells of a program frozen by SIGSTOP, which runs on after SIGCONT', async function () {
+    this.timeout(30000);
+    const processEvent = client.waitForEvent('process');
+    const console = h.collectOutput(client, 'console');
+    await h.launchToBreakpoint(client, 'endless', []);
+    const pid = (await processEvent).body.systemProcessId;
+    await new Promise((r) => setTimeout(r, 300));
+    process.kill(pid, 'SIGSTOP');
+    try {
+      const frozen = await h.stoppedEvent(client, 10000);
+      assert.match(frozen.body.description || '', /stopped \(SIGSTOP\)/);
+      assert.match(frozen.body.text || '', /SIGSTOP/);
+      assert.match(console.text, /SIGSTOP/);
+    } finally {
+      process.kill(pid, 'SIGCONT');
+    }
+    await client.continueRequest({ threadId: 1 });
+    await new Promise((r) => setTimeout(r, 200));
+    await client.pauseRequest({ threadId: 1 });
+    const paused = await h.stoppedEvent(client);
+    assert.strictEqual(paused.body.reason, 'pause');
+    assert.strictEqual(paused.body.description, undefined, 'a plain pause names no signal');
+  });
+});
