@@ -4,7 +4,14 @@
 'use strict';
 
 const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
 const h = require('./helpers');
+
+// The kernel tests' stand-in for a debuggee, which breaks its channel on demand; built with
+// the tests beside orldbg (or named by ORLDBG_FAKE_AGENT).
+const fakeAgent = process.env.ORLDBG_FAKE_AGENT ||
+  path.join(path.dirname(h.orldbg), '..', '..', 'tests', 'kernel_fake_agent');
 
 // Resolves with the promise's value, or fails after `ms` naming `what`.
 function within(ms, promise, what) {
@@ -39,6 +46,19 @@ describe('a debuggee ended or stopped from outside', function () {
       await assert.rejects(request.send(client), /the program has ended/);
       await within(2000, ended, 'the end announced');
       assert.match(console.text, /Program terminated/, 'the exit message');
+    });
+  }
+
+  // The stand-in breaks its channel at the first run: garbled bytes, or the channel closed.
+  for (const mode of ['garbage', 'close']) {
+    it(`names a channel broken by ${mode} at the end`, async function () {
+      if (!fs.existsSync(fakeAgent)) throw new Error(`no stand-in debuggee at ${fakeAgent}: build the tests or set ORLDBG_FAKE_AGENT`);
+      const console = h.collectOutput(client, 'console');
+      const ended = Promise.all([client.waitForEvent('exited'), client.waitForEvent('terminated')]);
+      await h.launchToBreakpoint(client, 'basics', [], { program: fakeAgent, args: [mode] });
+      await ended;
+      assert.match(console.text, /The debuggee's channel broke \(.+\)\.\n/);
+      assert.match(console.text, /Program terminated/);
     });
   }
 
