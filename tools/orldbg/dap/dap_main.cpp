@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -30,10 +31,13 @@ namespace {
 int wakeWriteFd = -1;
 int wakeReadFd = -1;
 
-volatile std::sig_atomic_t signalled = 0;
+// Lock-free, so safe in a handler; atomic, because the handler runs on the request thread too
+// (the signal path wakes it with the same signal) while the reading thread reads it.
+std::atomic<int> signalled{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void onTerminatingSignal(int signal) {
-    signalled = signal;
+    signalled.store(signal);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(wakeWriteFd, &byte, 1);
 }
