@@ -72,12 +72,15 @@ describe('a debuggee ended or stopped from outside', function () {
     process.kill(pid, 'SIGSTOP');
     try {
       const frozen = await h.stoppedEvent(client, 10000);
-      assert.match(frozen.body.description || '', /stopped \(SIGSTOP\)/);
+      assert.match(frozen.body.description || '', /stopped \(SIGSTOP\)/, JSON.stringify(frozen.body));
       assert.match(frozen.body.text || '', /SIGSTOP/);
       assert.match(console.text, /SIGSTOP/);
     } finally {
       process.kill(pid, 'SIGCONT');
     }
+    // Once it goes on, the program stands for the stop the kernel asked for when it gave the
+    // run up; the agent takes that stop first.
+    await new Promise((r) => setTimeout(r, 500));
     await client.continueRequest({ threadId: 1 });
     await new Promise((r) => setTimeout(r, 200));
     await client.pauseRequest({ threadId: 1 });
