@@ -48,6 +48,9 @@ struct ProcessKernel::Session {
     bool hasDebugInfo = false;  // from the hello
     double handle = 0;
     double sequence = 0;  // of the last request; guarded by the kernel's call mutex
+    // A run or an evaluation given up on (abandonCall) whose answer has not come yet: the
+    // agent serves one request at a time, so the next request waits for it (guarded likewise).
+    double abandonedSequence = 0;
     // Answers that only the image decides, by request (answersFromImage); guarded likewise.
     std::unordered_map<std::string, Value> imageAnswers;
 };
@@ -196,7 +199,46 @@ void ProcessKernel::rememberAnswer(Session& session, const std::string& key, con
     if (!key.empty()) session.imageAnswers.emplace(key, deepCopy(answer));
 }
 
+bool ProcessKernel::awaitAbandonedAnswer(Session& session) {
+    // The kernel asked the given-up run or evaluation to stop; its answer comes once the
+    // program goes on (a SIGCONT). A request sent before it would find the agent still in the
+    // old run, and a stop sent for the new run could be taken as the old one's.
+    const auto started = std::chrono::steady_clock::now();
+    while (session.abandonedSequence != 0) {
+        Received received =
+            session.channel.receive(options_.stateCheckInterval, std::chrono::microseconds(0));
+        if (received.status == ReceiveStatus::Timeout) {
+            if (const std::optional<int> signal = session.process->stopSignal()) {
+                stopSignal_ = *signal;
+                lastError_ = kErrorDebuggeeStopped;
+                return false;
+            }
+            if (options_.callTimeout.count() > 0 &&
+                std::chrono::steady_clock::now() - started >= options_.callTimeout) {
+                lastError_ = kErrorNoAnswer;
+                return false;
+            }
+            continue;
+        }
+        if (received.status == ReceiveStatus::Message) {
+            if (!isAnswerShape(received.message)) {
+                endAfterChannelLoss(session, true);
+                return false;
+            }
+            const Value& answered = received.message.at(1);
+            if (answered == Value(session.abandonedSequence) ||
+                answered == Value(-session.abandonedSequence))
+                session.abandonedSequence = 0;
+            continue;
+        }
+        endAfterChannelLoss(session, received.status == ReceiveStatus::Broken);
+        return false;
+    }
+    return true;
+}
+
 std::optional<Value> ProcessKernel::exchange(Session& session, Value request) {
+    if (!awaitAbandonedAnswer(session)) return std::nullopt;
     const double sequence = ++session.sequence;
     request.set(1, sequence);
     const std::string function = request.at(2).asString();
@@ -274,6 +316,7 @@ std::optional<Value> ProcessKernel::exchange(Session& session, Value request) {
 
 void ProcessKernel::abandonCall(Session& session, bool runsProgramCode) {
     if (!runsProgramCode) return;
+    session.abandonedSequence = session.sequence;
     Value notification = makeRequest(0, "_DBGSTOP");
     notification.append(session.handle);
     session.channel.send(notification);

@@ -179,6 +179,10 @@ private:
     // deadline passed): a run or an evaluation is asked to stop, so that the program stands
     // once it goes on and its late answer, passed over, frees the agent for the next request.
     void abandonCall(Session& session, bool runsProgramCode);
+    // Waits for the answer of a run or evaluation given up on before the next request is
+    // sent; false (last error set) when it cannot come: still stopped, no answer in time, or
+    // the channel lost.
+    bool awaitAbandonedAnswer(Session& session);
     // The channel closed, or broke with garbage: the debuggee is ended (killed unless it
     // closed and ends by itself) and reaped, and the last error says how. True when it ended
     // by itself with an exit status, as a program's end does.

@@ -169,5 +169,43 @@ TEST_F(RealDebuggeeAnswers, ARunNoticesTheDebuggeeStoppedBySignalAndAKillEndsIt)
     EXPECT_TRUE(hasNoChild());
 }
 
+// The run given up on still runs in the agent once SIGCONT lets it go on: a run command sent
+// at once waits for its answer, so that a stop sent for the new run is not taken as the old
+// one's (the new run then went on with no stop to end it).
+TEST_F(RealDebuggeeAnswers, ARunRightAfterSigcontIsStoppedByItsOwnStopRequest) {
+    const auto session = DEBUGAPI().New();
+    ASSERT_TRUE(session->load(realProgram("spin")));
+    const auto pid = static_cast<pid_t>(kernel->debuggeeProcessId());
+    for (int round = 0; round < 20; ++round) {
+        std::thread freezer([&] {
+            waitUntilRunning(*kernel, session->handle);
+            ::kill(pid, SIGSTOP);
+        });
+        EXPECT_EQ(session->go(), Value(false));
+        freezer.join();
+        ASSERT_EQ(kernel->_DBGLASTERROR(), Value(278));
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        std::atomic<bool> returned{false};
+        std::thread stopper([&] {
+            // The stop as soon as the run shows, the moment a front end's pause may come.
+            while (kernel->_DBGRUNSTATE(session->handle) != Value(2))
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            session->stop();
+            // A run that no stop ends would hang the test: it is killed after a while.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!returned && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!returned) kernel->_DBGKILLDEBUGGEE(session->handle);
+        });
+        Value answer;
+        EXPECT_LT(timed([&] { answer = session->go(); }), std::chrono::seconds(5));
+        returned = true;
+        stopper.join();
+        ASSERT_EQ(answer, Value(true)) << "round " << round;
+        EXPECT_EQ(kernel->lastStopReason().kind, StopReason::Kind::StopRequest);
+    }
+    EXPECT_EQ(session->unload(), Value(true));
+}
+
 }  // namespace
 }  // namespace orl::test
