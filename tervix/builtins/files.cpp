@@ -1,4 +1,5 @@
-// File built-ins: File, MemoRead, MemoWrit, FErase. Failures are answers, not errors.
+// File built-ins: File, MemoRead, MemoWrit, FErase. Failures are answers, not errors; a name
+// that cannot be a file name (it holds Chr(0)) is a "file error" (file_name.h).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,18 +8,19 @@
 #include <string>
 
 #include "tervix/builtins/builtins.h"
+#include "tervix/builtins/file_name.h"
 
 namespace tvx {
 namespace {
 
 Value fileF(NativeContext& c) {
     std::error_code ec;
-    return Value::logical(std::filesystem::exists(std::string(c.text(1)), ec));
+    return Value::logical(std::filesystem::exists(pathArg(c, 1), ec));
 }
 
 // MemoRead(name): the file's bytes; "" when it cannot be read (missing, a folder, ...).
 Value memoRead(NativeContext& c) {
-    const std::string name(c.text(1));
+    const std::string name = pathArg(c, 1);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(name, ec)) return c.newText("");
     const auto size = std::filesystem::file_size(name, ec);
@@ -38,7 +40,7 @@ Value memoRead(NativeContext& c) {
 }
 
 Value memoWrit(NativeContext& c) {
-    std::ofstream out(std::string(c.text(1)), std::ios::binary | std::ios::trunc);
+    std::ofstream out(pathArg(c, 1), std::ios::binary | std::ios::trunc);
     if (!out) return Value::logical(false);
     const std::string_view data = c.text(2);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -47,7 +49,7 @@ Value memoWrit(NativeContext& c) {
 }
 
 Value fErase(NativeContext& c) {
-    return Value::number(std::remove(std::string(c.text(1)).c_str()) == 0 ? 0 : -1);
+    return Value::number(std::remove(pathArg(c, 1).c_str()) == 0 ? 0 : -1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tervix/builtins/environment_state.h"
+#include "tervix/builtins/file_name.h"
 #include "tervix/fields.h"
 #include "tervix/object.h"
 #include "tervix/tables/table.h"
@@ -28,7 +29,7 @@ tables::WorkAreas& areas(const NativeContext& c) { return programEnvironment(c.r
 
 std::string defaultFolder(const NativeContext& c) {
     const Value& v = c.rt().settings[kSetDefault];
-    return v.isText() ? std::string(v.text()) : std::string();
+    return v.isText() ? pathFromText(c, v.text()) : std::string();
 }
 
 bool skipDeleted(const NativeContext& c) {
@@ -70,7 +71,7 @@ std::int64_t fieldNumber(const NativeContext& c, Table& t, std::uint32_t n) {
 
 // dbCreate(file, {{name, type, len, dec}, ...})
 Value dbCreate(NativeContext& c) {
-    const std::string_view file = c.text(1);
+    const std::string file = pathArg(c, 1);
     const ArrayObj* list = c.array(2);
     std::vector<tables::FieldSpec> fields;
     for (std::size_t i = 0; i < list->items.size(); ++i) {
@@ -108,7 +109,7 @@ Value dbUseArea(NativeContext& c) {
     o.alias = std::string(c.textOr(4, ""));
     o.readOnly = c.logicalOr(6, false);
     o.skipDeleted = skipDeleted(c);
-    (void)check(c, areas(c).use(c.text(3), o, defaultFolder(c)));
+    (void)check(c, areas(c).use(pathArg(c, 3), o, defaultFolder(c)));
     return Value();
 }
 
