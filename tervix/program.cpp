@@ -10,6 +10,7 @@
 #include "tervix/compiler.h"
 #include "tervix/errors.h"
 #include "tervix/safe_write.h"
+#include "tervix/source_file.h"
 #include "tervix/threads.h"
 #include "tervix/vm.h"
 
@@ -43,13 +44,12 @@ std::vector<Diagnostic> loadSources(Runtime& rt, const std::vector<std::string>&
     std::vector<ParseResult> parsed;
     std::vector<Diagnostic> errors;
     for (const std::string& path : paths) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            errors.push_back({path, SourcePos{1, 1}, "cannot read the file"});
+        SourceText source = readSourceFile(path);
+        if (!source.error.empty()) {
+            errors.push_back({path, SourcePos{1, 1}, std::move(source.error)});
             continue;
         }
-        const std::string text((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+        const std::string& text = source.text;
         std::string name = path;
         if (absolutePaths) {
             std::error_code ec;
