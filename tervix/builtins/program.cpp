@@ -95,6 +95,15 @@ Value classObject(NativeContext& c) {
     return Value::classObject(s->cls);
 }
 
+// IIf(cond, a, b) and If(...): the compiler evaluates a call with three arguments inline, only
+// the branch it answers; this native is reached only by the other calls. With another count
+// of arguments it is an argument-count error that says how many the function takes; with
+// three (the condition omitted, `IIf(, a, b)`) the condition must be logical as inline.
+Value iif(NativeContext& c) {
+    if (c.count() != 3) c.raise(ErrorCode::ArgumentCount, "wrong number of arguments (takes 3)");
+    return c.logical(1) ? c.arg(2) : c.arg(3);
+}
+
 }  // namespace
 
 void addProgramBuiltins(NativeTable& t) {
@@ -107,6 +116,8 @@ void addProgramBuiltins(NativeTable& t) {
     t.add("ERRORNEW", errorNew);
     t.add("ISDEBUG", isDebug);
     t.add("CLASSOBJECT", classObject);
+    t.add("IIF", iif);
+    t.add("IF", iif);
 }
 
 }  // namespace tvx
