@@ -190,7 +190,11 @@ std::string_view tokenKindName(TokenKind kind) {
 }
 
 Lexer::Lexer(std::string_view source, bool commentLines)
-    : src_(source), statementStart_(commentLines), commentLines_(commentLines) {}
+    : src_(source), statementStart_(commentLines), commentLines_(commentLines) {
+    // A UTF-8 byte-order mark that some editors write first is no part of the program; columns
+    // on the first line count from after it, as the editor shows them.
+    if (src_.starts_with("\xEF\xBB\xBF")) i_ = lineStart_ = 3;
+}
 
 SourcePos Lexer::here() const {
     const std::size_t column = i_ - lineStart_ + 1;
