@@ -1,4 +1,5 @@
 // Array built-ins: Array, AAdd, ASize, ADel, AIns, AScan, ASort, AClone, AEval, ATail.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -11,9 +12,10 @@ namespace {
 
 std::size_t countArg(NativeContext& c, std::uint32_t n) {
     const double d = c.number(n);
-    if (d < 0 || std::isnan(d)) c.argError();
-    c.checkArrayLength(d);
-    return static_cast<std::size_t>(d);
+    if (d < 0) c.argError();
+    const std::size_t count = countArgument(d);
+    c.checkArrayLength(static_cast<double>(count));
+    return count;
 }
 
 Value makeDims(NativeContext& c, std::uint32_t dim) {
@@ -56,8 +58,8 @@ Value asize(NativeContext& c) {
 // puts NIL at n. Both keep the length; a position outside the array changes nothing.
 Value adel(NativeContext& c) {
     ArrayObj* a = c.array(1);
-    const double n = c.number(2);
-    if (n >= 1 && n <= static_cast<double>(a->items.size())) {
+    const std::int64_t n = wholeArgument(c.number(2), 0, kHugeCount);
+    if (n >= 1 && n <= static_cast<std::int64_t>(a->items.size())) {
         a->items.erase(a->items.begin() + static_cast<std::ptrdiff_t>(n - 1));
         a->items.emplace_back();
     }
@@ -66,8 +68,8 @@ Value adel(NativeContext& c) {
 
 Value ains(NativeContext& c) {
     ArrayObj* a = c.array(1);
-    const double n = c.number(2);
-    if (n >= 1 && n <= static_cast<double>(a->items.size())) {
+    const std::int64_t n = wholeArgument(c.number(2), 0, kHugeCount);
+    if (n >= 1 && n <= static_cast<std::int64_t>(a->items.size())) {
         a->items.pop_back();
         a->items.insert(a->items.begin() + static_cast<std::ptrdiff_t>(n - 1), Value());
     }
@@ -77,15 +79,12 @@ Value ains(NativeContext& c) {
 // The 0-based range [from, to) of the optional start and count arguments.
 void range(NativeContext& c, std::size_t size, std::uint32_t startArg, std::size_t& from,
            std::size_t& to) {
-    double start = c.numberOr(startArg, 1);
-    if (!(start >= 1)) start = 1;
-    from = start > static_cast<double>(size) ? size : static_cast<std::size_t>(start) - 1;
+    const auto start =
+        static_cast<std::size_t>(wholeArgument(c.numberOr(startArg, 1), 1, kHugeCount));
+    from = std::min(size, start - 1);
     to = size;
-    if (c.isGiven(startArg + 1)) {
-        const double n = c.number(startArg + 1);
-        if (n < static_cast<double>(to - from))
-            to = from + (n > 0 ? static_cast<std::size_t>(n) : 0);
-    }
+    if (c.isGiven(startArg + 1))
+        to = from + std::min(size - from, countArgument(c.number(startArg + 1)));
 }
 
 // AScan(a, value | block [, start [, count]]): the first position whose element is exactly

@@ -14,6 +14,17 @@ bool isNumberArg(const Value& v) { return v.isNumber(); }
 
 }  // namespace
 
+std::int64_t wholeArgument(double d, std::int64_t lo, std::int64_t hi) {
+    if (std::isnan(d)) d = 0;
+    if (d <= static_cast<double>(lo)) return lo;
+    if (d >= static_cast<double>(hi)) return hi;
+    return static_cast<std::int64_t>(std::trunc(d));
+}
+
+std::size_t countArgument(double d) {
+    return static_cast<std::size_t>(wholeArgument(d, 0, kHugeCount));
+}
+
 double NativeContext::number(std::uint32_t n) const {
     const Value& v = arg(n);
     if (!isNumberArg(v)) argError();

@@ -135,6 +135,16 @@ private:
     Value scratch_;
 };
 
+// Whole-number arguments: every count, position, width and number of decimals a built-in
+// takes goes through these, so that NaN, the infinities and huge values land soundly instead
+// of being cast out of range. NaN is read as 0, as a count left out is.
+inline constexpr std::int64_t kHugeCount = std::int64_t{1} << 53;  // beyond every size limit
+// The number cut toward zero and clamped to [lo, hi] (NaN as 0, then clamped).
+std::int64_t wholeArgument(double d, std::int64_t lo, std::int64_t hi);
+// A count or width: negative and NaN are 0, anything above kHugeCount is kHugeCount (the size
+// checks then refuse it).
+std::size_t countArgument(double d);
+
 // Registers built-ins by name.
 class NativeTable {
 public:

@@ -14,8 +14,7 @@ Value intF(NativeContext& c) { return Value::number(std::trunc(c.number(1))); }
 Value roundF(NativeContext& c) {
     const double d = c.number(1);
     const double places = c.numberOr(2, 0);
-    return Value::number(
-        roundHalfAway(d, static_cast<int>(std::max(-400.0, std::min(400.0, places)))));
+    return Value::number(roundHalfAway(d, static_cast<int>(wholeArgument(places, -400, 400))));
 }
 
 // Max/Min of two numbers or two dates.

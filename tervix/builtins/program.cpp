@@ -15,8 +15,9 @@ namespace {
 
 // The n-th visible frame from the top (macros and evaluations do not count), or null.
 const Frame* visibleFrame(const Thread& th, double n) {
-    if (!(n >= 0) || n > static_cast<double>(th.frames.size())) return nullptr;
-    std::size_t want = static_cast<std::size_t>(n);
+    const std::int64_t level = wholeArgument(n, -1, kHugeCount);
+    if (level < 0 || level > static_cast<std::int64_t>(th.frames.size())) return nullptr;
+    auto want = static_cast<std::size_t>(level);
     for (auto it = th.frames.rbegin(); it != th.frames.rend(); ++it) {
         if (it->proto->kind == ProtoKind::Expression) continue;
         if (want-- == 0) return &*it;
@@ -40,7 +41,7 @@ Value errorLevel(NativeContext& c) {
     const int old = c.rt().errorLevel;
     if (c.isGiven(1)) {
         const double n = c.number(1);
-        c.rt().errorLevel = n >= 0 && n <= 255 ? static_cast<int>(n) : (n < 0 ? 0 : 255);
+        c.rt().errorLevel = static_cast<int>(wholeArgument(n, 0, 255));
     }
     return Value::number(old);
 }

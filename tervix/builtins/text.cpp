@@ -12,13 +12,6 @@
 namespace tvx {
 namespace {
 
-// A count argument as a size: negative and NaN are 0.
-std::size_t sizeArg(double n) {
-    if (!(n > 0)) return 0;
-    if (n > 4e18) return static_cast<std::size_t>(4e18);
-    return static_cast<std::size_t>(n);
-}
-
 // Len(text | array)
 Value len(NativeContext& c) {
     const Value& v = c.arg(1);
@@ -30,25 +23,25 @@ Value len(NativeContext& c) {
 // SubStr(c, start [, len]): a negative start counts from the end; lengths past the end are cut.
 Value subStr(NativeContext& c) {
     const std::string_view s = c.text(1);
-    double start = std::trunc(c.number(2));
-    const double n = s.size();
-    if (start < 0) start = std::max(0.0, n + start) + 1;
+    std::int64_t start = wholeArgument(c.number(2), -kHugeCount, kHugeCount);
+    const auto n = static_cast<std::int64_t>(s.size());
+    if (start < 0) start = std::max<std::int64_t>(0, n + start) + 1;
     if (start == 0) start = 1;
     if (start > n) return c.newText("");
-    const auto from = static_cast<std::size_t>(start) - 1;
+    const auto from = static_cast<std::size_t>(start - 1);
     std::size_t count = s.size() - from;
-    if (c.isGiven(3)) count = std::min(count, sizeArg(c.number(3)));
+    if (c.isGiven(3)) count = std::min(count, countArgument(c.number(3)));
     return c.newText(s.substr(from, count));
 }
 
 Value left(NativeContext& c) {
     const std::string_view s = c.text(1);
-    return c.newText(s.substr(0, std::min(s.size(), sizeArg(c.number(2)))));
+    return c.newText(s.substr(0, std::min(s.size(), countArgument(c.number(2)))));
 }
 
 Value right(NativeContext& c) {
     const std::string_view s = c.text(1);
-    const std::size_t n = std::min(s.size(), sizeArg(c.number(2)));
+    const std::size_t n = std::min(s.size(), countArgument(c.number(2)));
     return c.newText(s.substr(s.size() - n));
 }
 
@@ -85,10 +78,9 @@ Value rat(NativeContext& c) {
 
 Value replicate(NativeContext& c) {
     const std::string_view s = c.text(1);
-    const double count = c.number(2);
-    if (s.empty() || !(count >= 1)) return c.newText("");
-    c.checkTextLength(static_cast<double>(s.size()) * count);
-    const std::size_t n = sizeArg(count);
+    const std::size_t n = countArgument(c.number(2));
+    if (s.empty() || n == 0) return c.newText("");
+    c.checkTextLength(static_cast<double>(s.size()) * static_cast<double>(n));
     std::string out;
     out.reserve(s.size() * n);
     for (std::size_t i = 0; i < n; ++i) out += s;
@@ -96,9 +88,9 @@ Value replicate(NativeContext& c) {
 }
 
 Value space(NativeContext& c) {
-    const double n = c.number(1);
-    c.checkTextLength(n);
-    return c.newText(std::string(sizeArg(n), ' '));
+    const std::size_t n = countArgument(c.number(1));
+    c.checkTextLength(static_cast<double>(n));
+    return c.newText(std::string(n, ' '));
 }
 
 // PadL/PadR/PadC(value, len [, fill]): texts and other values by their display text; a
@@ -114,9 +106,8 @@ Value pad(NativeContext& c, int where) {
         s = "";
     else
         s = displayText(c.rt(), v);
-    const double n = c.number(2);
-    c.checkTextLength(n);
-    const std::size_t width = sizeArg(n);
+    const std::size_t width = countArgument(c.number(2));
+    c.checkTextLength(static_cast<double>(width));
     const std::string_view fillText = c.textOr(3, " ");
     const char fill = fillText.empty() ? ' ' : fillText[0];
     if (s.size() >= width) {
@@ -154,8 +145,7 @@ Value strTran(NativeContext& c) {
 
 Value chr(NativeContext& c) {
     const double n = c.number(1);
-    const long long k =
-        std::isfinite(n) ? static_cast<long long>(std::fmod(std::trunc(n), 256.0)) : 0;
+    const std::int64_t k = std::isfinite(n) ? wholeArgument(std::fmod(n, 256.0), -255, 255) : 0;
     return c.newText(std::string(1, static_cast<char>((k + 256) % 256)));
 }
 
@@ -171,17 +161,15 @@ Value str(NativeContext& c) {
     const bool whole = d == std::trunc(d);
     int decimals = 0;
     if (c.isGiven(3)) {
-        decimals = static_cast<int>(std::max(0.0, std::min(100.0, c.number(3))));
+        decimals = static_cast<int>(wholeArgument(c.number(3), 0, 100));
     } else if (!whole) {
         const Value& set = c.rt().settings[kSetDecimals];
-        decimals =
-            set.isNumber() ? static_cast<int>(std::max(0.0, std::min(100.0, set.asNumber()))) : 2;
+        decimals = set.isNumber() ? static_cast<int>(wholeArgument(set.asNumber(), 0, 100)) : 2;
     }
     std::size_t width = 10;
     if (c.isGiven(2)) {
-        const double w = c.number(2);
-        c.checkTextLength(w);
-        width = sizeArg(w);
+        width = countArgument(c.number(2));
+        c.checkTextLength(static_cast<double>(width));
     }
     const std::string digits = fixedText(d, decimals);
     if (digits.size() > width) return c.newText(std::string(width, '*'));

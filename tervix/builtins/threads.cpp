@@ -49,7 +49,8 @@ Value& idSlot(NativeContext& c, InstanceObj* o) {
 
 std::uint32_t idOf(NativeContext& c, InstanceObj* o) {
     const Value& v = idSlot(c, o);
-    return v.isNumber() ? static_cast<std::uint32_t>(v.asNumber()) : 0;
+    return v.isNumber() ? static_cast<std::uint32_t>(wholeArgument(v.asNumber(), 0, UINT32_MAX))
+                        : 0;
 }
 
 // The first thread to fail (or QUIT) decides how the program ends; answers whether it is
