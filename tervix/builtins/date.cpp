@@ -83,9 +83,10 @@ Value dtosF(NativeContext& c) {
     return c.newText(formatDate(d, "yyyymmdd", true));
 }
 
+// SToD(text): exactly eight digits "yyyymmdd" of a real date; anything else is the empty date.
 Value stodF(NativeContext& c) {
     const std::string_view s = c.textOr(1, "");
-    if (s.size() < 8) return Value::date(0);
+    if (s.size() != 8) return Value::date(0);
     int v[3] = {0, 0, 0};
     const int widths[3] = {4, 2, 2};
     std::size_t i = 0;
