@@ -20,7 +20,7 @@ std::string numberText(double d) {
 }
 
 std::int64_t dayNumber(int y, int m, int d) {
-    if (m < 1 || m > 12 || d < 1 || y < -4712 || y > 999999) return 0;
+    if (m < 1 || m > 12 || d < 1 || y < kFirstYear || y > kLastYear) return 0;
     static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     const int len = lengths[m - 1] + (m == 2 && leap ? 1 : 0);

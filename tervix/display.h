@@ -17,7 +17,11 @@ std::string numberText(double d);
 // The display text of a value (dates by the DATEFORMAT and CENTURY settings).
 std::string displayText(Runtime& rt, const Value& v);
 
-// Calendar days: Julian day numbers; 0 is the empty date.
+// Calendar days: Julian day numbers; 0 is the empty date. Every date is in the years
+// kFirstYear to kLastYear, the dates that "yyyymmdd" writes and reads back (and a table's date
+// field holds); a date operation whose result falls outside is an error, never another date.
+inline constexpr int kFirstYear = 1;
+inline constexpr int kLastYear = 9999;
 std::int64_t dayNumber(int year, int month, int day);  // 0 when the date does not exist
 void civilDate(std::int64_t day, int& year, int& month, int& dayOfMonth);
 

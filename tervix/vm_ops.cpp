@@ -63,13 +63,13 @@ namespace {
 
 Value deref(const Value& v) { return v.isRef() ? v.asCell()->value : v; }
 
-// A date moved by whole days; a result outside the calendar (years 1 to 999999) is an
-// argument error. The empty date moves nowhere.
+// A date moved by whole days; a result outside the calendar (years kFirstYear to kLastYear) is
+// an argument error. The empty date moves nowhere.
 Value shiftDate(Thread& th, Op op, const Value& a, const Value& b, std::int64_t day, double days) {
     if (day == 0) return Value::date(0);
     const double moved = static_cast<double>(day) + std::trunc(days);
-    static const double first = static_cast<double>(dayNumber(1, 1, 1));
-    static const double last = static_cast<double>(dayNumber(999999, 12, 31));
+    static const double first = static_cast<double>(dayNumber(kFirstYear, 1, 1));
+    static const double last = static_cast<double>(dayNumber(kLastYear, 12, 31));
     if (!(moved >= first && moved <= last)) argError2(th, op, a, b);
     return Value::date(static_cast<std::int64_t>(moved));
 }
