@@ -25,6 +25,25 @@ enum ErrorSlot {
     kCargo
 };
 
+// An error report shows at most this many characters of any one text in it (an argument's
+// display text, the description, the operation); a longer text is cut there and followed by
+// its full length, so one error with a huge argument writes a small report.
+constexpr std::size_t kReportTextLimit = 1000;
+
+std::string boundedText(std::string_view s) {
+    if (s.size() <= kReportTextLimit) return std::string(s);
+    return std::string(s.substr(0, kReportTextLimit)) + "... (" + std::to_string(s.size()) +
+           " characters)";
+}
+
+// A value's display text for a report; a text value is cut before it is copied.
+std::string boundedDisplay(Runtime& rt, const Value& v) {
+    if (v.isText()) return boundedText(v.text());
+    return boundedText(displayText(rt, v));
+}
+
+std::string slotText(const Value& v) { return v.isText() ? boundedText(v.text()) : ""; }
+
 }  // namespace
 
 void defineErrorClass(Runtime& rt) {
@@ -112,14 +131,11 @@ std::string describeUnhandled(Runtime& rt, const RaisedError& e, std::uint32_t t
     std::string out;
     if (e.value.isObject() && e.value.asInstance()->cls == rt.errorClass) {
         const auto& slots = e.value.asInstance()->slots;
-        const std::string sub =
-            slots[kSubSystem].isText() ? std::string(slots[kSubSystem].text()) : "";
+        const std::string sub = slotText(slots[kSubSystem]);
         const std::string code =
             slots[kGenCode].isNumber() ? numberText(slots[kGenCode].asNumber()) : "0";
-        const std::string desc =
-            slots[kDescription].isText() ? std::string(slots[kDescription].text()) : "";
-        const std::string op =
-            slots[kOperation].isText() ? std::string(slots[kOperation].text()) : "";
+        const std::string desc = slotText(slots[kDescription]);
+        const std::string op = slotText(slots[kOperation]);
         out += "Error " + sub + "/" + code + "  " + desc;
         if (!op.empty()) out += ": " + op;
         out += "\n";
@@ -128,12 +144,12 @@ std::string describeUnhandled(Runtime& rt, const RaisedError& e, std::uint32_t t
             out += "Arguments:";
             for (std::size_t i = 0; i < items.size(); ++i) {
                 out += i ? ", " : " ";
-                out += std::string(1, typeLetter(items[i])) + ": " + displayText(rt, items[i]);
+                out += std::string(1, typeLetter(items[i])) + ": " + boundedDisplay(rt, items[i]);
             }
             out += "\n";
         }
     } else {
-        out += "Error: unhandled value " + displayText(rt, e.value) + "\n";
+        out += "Error: unhandled value " + boundedDisplay(rt, e.value) + "\n";
     }
     if (threadId != 1) out += "In thread " + std::to_string(threadId) + "\n";
     for (const StackEntry& s : e.stack) {

@@ -328,6 +328,12 @@ std::optional<std::string> firstMissingInOrder(const std::string& text,
     return std::nullopt;
 }
 
+std::size_t longestLine(const std::string& text) {
+    std::size_t longest = 0;
+    for (const auto& line : splitLines(text)) longest = std::max(longest, line.size());
+    return longest;
+}
+
 int expectedExitCode(const Program& program) {
     const auto text = readFile(program.sibling(".exit"));
     return text ? std::atoi(text->c_str()) : 0;
@@ -364,6 +370,11 @@ void checkRun(const Program& program, const RunResult& run, const fs::path& fold
 
     const fs::path logPath = folder / "ORLERROR.LOG";
     const auto log = readFile(logPath);
+    // A report cuts every text in it (1,000 characters and the full length), so no line of one
+    // is long, whatever the size of the values in the error (the call stack may have many).
+    constexpr std::size_t kMaxReportLine = 4096;
+    EXPECT_LE(longestLine(run.err), kMaxReportLine) << "standard error has a huge line";
+    EXPECT_LE(longestLine(log.value_or("")), kMaxReportLine) << "ORLERROR.LOG has a huge line";
     if (!logLines.empty()) {
         ASSERT_TRUE(log.has_value()) << "ORLERROR.LOG was not written\n" << describeRun(run);
         if (const auto missing = firstMissingInOrder(*log, logLines)) {
