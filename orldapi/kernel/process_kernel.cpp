@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <unordered_map>
 
@@ -34,6 +35,31 @@ void writeAll(int fd, std::string_view bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+// The next frame or the channel's end, waited for in slices of `slice`, so that a debuggee
+// stopped by a signal is noticed while the call waits. Nothing when it is stopped
+// (`stopSignal` says by what, `error` 278) or nothing came within `limit` (279; 0: no limit).
+std::optional<Received> receiveInTime(Channel& channel, DebuggeeProcess& process,
+                                      std::chrono::milliseconds slice,
+                                      std::chrono::milliseconds limit,
+                                      std::chrono::microseconds spin, std::atomic<int>& stopSignal,
+                                      std::atomic<long long>& error) {
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        Received received = channel.receive(slice, spin);
+        spin = std::chrono::microseconds(0);
+        if (received.status != ReceiveStatus::Timeout) return received;
+        if (const std::optional<int> signal = process.stopSignal()) {
+            stopSignal = *signal;
+            error = kErrorDebuggeeStopped;
+            return std::nullopt;
+        }
+        if (limit.count() > 0 && std::chrono::steady_clock::now() - started >= limit) {
+            error = kErrorNoAnswer;
+            return std::nullopt;
+        }
     }
 }
 
@@ -203,35 +229,23 @@ bool ProcessKernel::awaitAbandonedAnswer(Session& session) {
     // The kernel asked the given-up run or evaluation to stop; its answer comes once the
     // program goes on (a SIGCONT). A request sent before it would find the agent still in the
     // old run, and a stop sent for the new run could be taken as the old one's.
-    const auto started = std::chrono::steady_clock::now();
     while (session.abandonedSequence != 0) {
-        Received received =
-            session.channel.receive(options_.stateCheckInterval, std::chrono::microseconds(0));
-        if (received.status == ReceiveStatus::Timeout) {
-            if (const std::optional<int> signal = session.process->stopSignal()) {
-                stopSignal_ = *signal;
-                lastError_ = kErrorDebuggeeStopped;
-                return false;
-            }
-            if (options_.callTimeout.count() > 0 &&
-                std::chrono::steady_clock::now() - started >= options_.callTimeout) {
-                lastError_ = kErrorNoAnswer;
-                return false;
-            }
-            continue;
-        }
-        if (received.status == ReceiveStatus::Message) {
-            if (!isAnswerShape(received.message)) {
+        const std::optional<Received> received = receiveInTime(
+            session.channel, *session.process, options_.stateCheckInterval, options_.callTimeout,
+            std::chrono::microseconds(0), stopSignal_, lastError_);
+        if (!received) return false;
+        if (received->status == ReceiveStatus::Message) {
+            if (!isAnswerShape(received->message)) {
                 endAfterChannelLoss(session, true);
                 return false;
             }
-            const Value& answered = received.message.at(1);
+            const Value& answered = received->message.at(1);
             if (answered == Value(session.abandonedSequence) ||
                 answered == Value(-session.abandonedSequence))
                 session.abandonedSequence = 0;
             continue;
         }
-        endAfterChannelLoss(session, received.status == ReceiveStatus::Broken);
+        endAfterChannelLoss(session, received->status == ReceiveStatus::Broken);
         return false;
     }
     return true;
@@ -261,26 +275,24 @@ std::optional<Value> ProcessKernel::exchange(Session& session, Value request) {
     const std::chrono::milliseconds limit = run          ? std::chrono::milliseconds(0)
                                             : evaluation ? options_.evaluationTimeout
                                                          : options_.callTimeout;
-    const auto started = std::chrono::steady_clock::now();
     std::chrono::microseconds spin = run ? std::chrono::microseconds(0) : options_.answerSpin;
+    const auto started = std::chrono::steady_clock::now();
     for (;;) {
-        // In slices, so that a debuggee stopped by a signal is noticed while the call waits.
-        Received received = session.channel.receive(options_.stateCheckInterval, spin);
+        // The deadline counts from the request, also across the late answers passed over.
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        const std::chrono::milliseconds left =
+            limit.count() == 0 ? limit : std::max(limit - waited, std::chrono::milliseconds(1));
+        std::optional<Received> answer =
+            receiveInTime(session.channel, *session.process, options_.stateCheckInterval, left,
+                          spin, stopSignal_, lastError_);
         spin = std::chrono::microseconds(0);
-        if (received.status == ReceiveStatus::Timeout) {
-            if (const std::optional<int> signal = session.process->stopSignal()) {
-                abandonCall(session, run || evaluation);
-                stopSignal_ = *signal;
-                lastError_ = kErrorDebuggeeStopped;
-                return std::nullopt;
-            }
-            if (limit.count() > 0 && std::chrono::steady_clock::now() - started >= limit) {
-                abandonCall(session, run || evaluation);
-                lastError_ = kErrorNoAnswer;
-                return std::nullopt;
-            }
-            continue;
+        if (!answer) {
+            // Stopped by a signal, or no answer in time (the last error says which).
+            abandonCall(session, run || evaluation);
+            return std::nullopt;
         }
+        Received& received = *answer;
         if (received.status == ReceiveStatus::Message) {
             const bool refused = isRefusalOf(received.message, sequence);
             if (!refused && !isAnswerShape(received.message)) {
