@@ -11,18 +11,9 @@ const { spawn, spawnSync } = require('child_process');
 const { DebugClient } = require('@vscode/debugadapter-testsupport');
 const h = require('./helpers');
 
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch (error) {
-    return false;
-  }
-}
-
 async function waitUntilGone(pid) {
-  for (let i = 0; i < 200 && alive(pid); i++) await new Promise((r) => setTimeout(r, 25));
-  return !alive(pid);
+  for (let i = 0; i < 200 && h.alive(pid); i++) await new Promise((r) => setTimeout(r, 25));
+  return !h.alive(pid);
 }
 
 describe('control', function () {
@@ -94,7 +85,7 @@ describe('control', function () {
       const processEvent = client.waitForEvent('process');
       await h.launchToBreakpoint(client, 'endless', []);
       const pid = (await processEvent).body.systemProcessId;
-      assert.ok(pid > 0 && alive(pid));
+      assert.ok(pid > 0 && h.alive(pid));
       if (request === 'terminate') {
         const ended = client.waitForEvent('terminated');
         await client.terminateRequest({});

@@ -100,7 +100,17 @@ async function scopeVariables(client, frameId, scopeName) {
   return Object.fromEntries(variables.body.variables.map((v) => [v.name, v]));
 }
 
+// Whether a process of that number still exists.
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (error) {
+    return false;
+  }
+}
+
 module.exports = {
   orldbg, tervix, program, scratchFolder, startClient, keepStops, collectOutput, launchToBreakpoint, stoppedEvent, topFrame,
-  scopeVariables,
+  scopeVariables, alive,
 };

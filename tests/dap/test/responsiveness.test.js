@@ -8,15 +8,6 @@ const h = require('./helpers');
 
 const kPrompt = 2000;  // ms: "at once", with room for a loaded machine
 
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch (error) {
-    return false;
-  }
-}
-
 // Resolves with the milliseconds `promise` took, or rejects when it takes longer than `limit`.
 async function within(limit, promise, what) {
   const start = Date.now();
@@ -49,7 +40,7 @@ describe('requests that must not wait', function () {
   let session;
   afterEach(async function () {
     if (!session) return;
-    if (alive(session.pid)) process.kill(session.pid, 'SIGKILL');
+    if (h.alive(session.pid)) process.kill(session.pid, 'SIGKILL');
     session.client.stopAdapter();
     session = null;
   });
@@ -88,7 +79,7 @@ describe('requests that must not wait', function () {
         const terminated = client.waitForEvent('terminated', kPrompt);
         await within(kPrompt, client.terminateRequest({}), 'terminate');
         await terminated;
-        assert.ok(!alive(pid), 'the debuggee is gone');
+        assert.ok(!h.alive(pid), 'the debuggee is gone');
         return;
       }
       if (action === 'disconnect') {
@@ -101,7 +92,7 @@ describe('requests that must not wait', function () {
       }
       await within(kPrompt, exited, 'the server\'s end');
       assert.deepStrictEqual(await exited, { code: 0, signal: null });
-      assert.ok(!alive(pid), 'the debuggee is gone');
+      assert.ok(!h.alive(pid), 'the debuggee is gone');
     });
   }
 });
@@ -170,7 +161,7 @@ describe('a client that reads nothing more', function () {
       server.kill(signal);
       await within(kPrompt, exited, `the server's end on ${signal}`);
       assert.deepStrictEqual(await exited, { code: 0, signal: null });
-      assert.ok(!alive(pid), 'the debuggee is gone');
+      assert.ok(!h.alive(pid), 'the debuggee is gone');
       assert.deepStrictEqual(fs.readdirSync(tmp), [], 'the temporary build is removed');
       fs.rmSync(tmp, { recursive: true, force: true });
     });
